@@ -1,0 +1,27 @@
+# kavoren_layer(NAME DIRS DEPS...): a static library kv_NAME from every source below DIRS
+# (a ;-list). Sources are globbed so that a new file needs no edit here.
+function(kavoren_layer name dirs)
+  set(srcs "")
+  foreach(dir IN LISTS dirs)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h ${CMAKE_SOURCE_DIR}/${dir}/*.qrc)
+    list(APPEND srcs ${found})
+  endforeach()
+  # Linux build: leave out the folders that hold other platforms' implementations.
+  list(FILTER srcs EXCLUDE REGEX "/win/")
+  set(has_cpp FALSE)
+  foreach(s IN LISTS srcs)
+    if(s MATCHES "\\.cpp$")
+      set(has_cpp TRUE)
+    endif()
+  endforeach()
+  if(has_cpp)
+    add_library(kv_${name} STATIC ${srcs})
+    target_include_directories(kv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(kv_${name} PUBLIC ${ARGN})
+  else()
+    add_library(kv_${name} INTERFACE)
+    target_include_directories(kv_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(kv_${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
