@@ -36,6 +36,14 @@ void TAppProfileList::Clear()
     m_profiles.clear();
 }
 
+std::unique_ptr<TAppProfile> TAppProfileList::Extract(int index)
+{
+    GetProfile(index); // raises for an index outside the list
+    std::unique_ptr<TAppProfile> profile = std::move(m_profiles[size_t(index)]);
+    m_profiles.erase(m_profiles.begin() + index);
+    return profile;
+}
+
 TAppProfile* TAppProfileList::GetProfile(int index) const
 {
     if (index < 0 || index >= Count())

@@ -27,6 +27,8 @@ class TAppProfileList
 public:
     int Add(std::unique_ptr<TAppProfile> profile);
     void Clear();
+    // Takes the profile at index out of the list and hands it to the caller.
+    std::unique_ptr<TAppProfile> Extract(int index);
     // Raises ETargetModelError for an index outside the list.
     TAppProfile* GetProfile(int index) const;
     int Count() const { return int(m_profiles.size()); }

@@ -1,0 +1,58 @@
+#include "categories/ThunderbirdCategoryFactory.h"
+
+#include "categories/BackupCategory.h"
+
+#include <stdexcept>
+#include <string>
+
+std::unique_ptr<TBackupCategory> CreateThunderbirdCategory(int index, TAppProfile* profile,
+                                                           TCategoryFormat format)
+{
+    if (index < 0 || index >= kThunderbirdCategoryCount)
+        throw std::out_of_range("Thunderbird category index " + std::to_string(index));
+
+    // Positions that the older backup format never held stay empty for good.
+    if (format == TCategoryFormat::Older) {
+        switch (index) {
+        case 5:  // mail tags
+        case 9:  // Windows contacts
+        case 11: // themes
+        case 22: // IE cookie settings
+        case 23: // IE site settings
+            return MakeCategory<TEmptyCategory>(profile);
+        default:
+            break;
+        }
+    }
+
+    // The data categories are not built yet: every position holds an empty category, which
+    // reports no data, so no wizard offers what the program cannot yet back up.
+    switch (index) {
+    case 0:  // local folders
+    case 1:  // POP3 folders
+    case 2:  // IMAP folders
+    case 3:  // news folders
+    case 4:  // RSS folders
+    case 5:  // mail tags
+    case 6:  // virtual folders
+    case 7:  // address books
+    case 8:  // address history
+    case 9:  // Windows contacts
+    case 10: // signature files
+    case 11: // themes
+    case 12: // calendars
+    case 13: // settings
+    case 14: // mail views
+    case 15: // user-interface settings
+    case 16: // dictionary
+    case 17: // password file
+    case 18: // spam filter
+    case 19: // certificates
+    case 20: // Firefox bookmarks
+    case 21: // IE favourites
+    case 22: // IE cookie settings
+    case 23: // IE site settings
+    default:
+        return MakeCategory<TEmptyCategory>(profile);
+    }
+}
