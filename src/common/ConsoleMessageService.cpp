@@ -1,0 +1,123 @@
+#include "common/ConsoleMessageService.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+// Preference orders for the two policies; a set that holds none of them falls back to its
+// first closing button.
+const TDMMsgDlgBtn kAffirmative[] = {TDMMsgDlgBtn::OK,     TDMMsgDlgBtn::Yes,
+                                     TDMMsgDlgBtn::YesToAll, TDMMsgDlgBtn::All,
+                                     TDMMsgDlgBtn::Retry,  TDMMsgDlgBtn::Ignore,
+                                     TDMMsgDlgBtn::IgnoreAll, TDMMsgDlgBtn::Close};
+const TDMMsgDlgBtn kNegative[] = {TDMMsgDlgBtn::Cancel, TDMMsgDlgBtn::No, TDMMsgDlgBtn::NoToAll,
+                                  TDMMsgDlgBtn::Abort,  TDMMsgDlgBtn::Close};
+
+int FirstClosing(TDMMsgDlgButtons buttons)
+{
+    for (int i = 0; i < kDMMsgDlgBtnCount; ++i) {
+        const auto b = TDMMsgDlgBtn(i);
+        if (b != TDMMsgDlgBtn::Help && buttons.Contains(b))
+            return DMButtonResult(b);
+    }
+    return mrNone;
+}
+
+template <size_t N>
+int FirstOf(const TDMMsgDlgBtn (&order)[N], TDMMsgDlgButtons buttons)
+{
+    for (TDMMsgDlgBtn b : order)
+        if (buttons.Contains(b))
+            return DMButtonResult(b);
+    return FirstClosing(buttons);
+}
+
+QString ButtonNameOfResult(TDMMsgDlgButtons buttons, int result)
+{
+    for (int i = 0; i < kDMMsgDlgBtnCount; ++i) {
+        const auto b = TDMMsgDlgBtn(i);
+        if (buttons.Contains(b) && b != TDMMsgDlgBtn::Help && DMButtonResult(b) == result)
+            return DMButtonName(b);
+    }
+    return QString::number(result);
+}
+
+QString ConsoleText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+EMessageNotAnswered::EMessageNotAnswered(uint16_t id, const QString& text)
+    : std::runtime_error(("[" + QString::number(id) + "] " + text).toStdString()), m_id(id)
+{
+}
+
+ConsoleMessageService::ConsoleMessageService(TConsoleAnswerPolicy policy, FILE* stream)
+    : m_policy(policy), m_stream(stream)
+{
+}
+
+void ConsoleMessageService::SetPolicy(TConsoleAnswerPolicy policy)
+{
+    QMutexLocker lock(&m_mutex);
+    m_policy = policy;
+}
+
+TConsoleAnswerPolicy ConsoleMessageService::Policy() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_policy;
+}
+
+int ConsoleMessageService::AnswerFor(const TMessageRequest& request, TConsoleAnswerPolicy policy)
+{
+    if (!request.IsQuestion())
+        return FirstClosing(request.Buttons);
+    switch (policy) {
+    case TConsoleAnswerPolicy::AnswerYes:
+        return FirstOf(kAffirmative, request.Buttons);
+    case TConsoleAnswerPolicy::AnswerNo:
+        return FirstOf(kNegative, request.Buttons);
+    case TConsoleAnswerPolicy::Fail:
+        break;
+    }
+    throw EMessageNotAnswered(request.Id, request.Text);
+}
+
+QString ConsoleMessageService::FormatForConsole(const TMessageRequest& request)
+{
+    QString line;
+    if (request.Id != 0)
+        line += QLatin1Char('[') + QString::number(request.Id) + QLatin1String("] ");
+    if (!request.Title.isEmpty())
+        line += request.Title + QLatin1String(": ");
+    line += ConsoleText(request.Text);
+    if (!line.endsWith(QLatin1Char('\n')))
+        line += QLatin1Char('\n');
+    return line;
+}
+
+TMessageReply ConsoleMessageService::Show(const TMessageRequest& request)
+{
+    QMutexLocker lock(&m_mutex);
+    QString out = FormatForConsole(request);
+    TMessageReply reply;
+    try {
+        reply.Result = AnswerFor(request, m_policy);
+    } catch (...) {
+        out += QLatin1String("  -> no answer possible\n");
+        std::fputs(out.toLocal8Bit().constData(), m_stream);
+        std::fflush(m_stream);
+        throw;
+    }
+    if (request.IsQuestion())
+        out += QLatin1String("  -> ") + ButtonNameOfResult(request.Buttons, reply.Result) +
+               QLatin1Char('\n');
+    std::fputs(out.toLocal8Bit().constData(), m_stream);
+    std::fflush(m_stream);
+    return reply;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/MessageService.h"
+
+#include <QMutex>
+#include <cstdio>
+#include <stdexcept>
+
+// How the console answers a question that nobody can see.
+enum class TConsoleAnswerPolicy {
+    AnswerYes, // the affirmative button (OK, Yes...)
+    AnswerNo,  // the negative button (Cancel, No...)
+    Fail,      // raise EMessageNotAnswered
+};
+
+// Raised by the console service under the Fail policy when a question needs an answer.
+class EMessageNotAnswered : public std::runtime_error
+{
+public:
+    EMessageNotAnswered(uint16_t id, const QString& text);
+    uint16_t Id() const { return m_id; }
+
+private:
+    uint16_t m_id;
+};
+
+// Prints every message as "[id] title: text" to a stream (stderr by default) and answers
+// questions by its policy. The do-not-show-again box is never ticked: an unattended run must
+// not change which messages the user sees later.
+class ConsoleMessageService : public IMessageService
+{
+public:
+    explicit ConsoleMessageService(TConsoleAnswerPolicy policy = TConsoleAnswerPolicy::AnswerNo,
+                                   FILE* stream = stderr);
+
+    TMessageReply Show(const TMessageRequest& request) override;
+
+    void SetPolicy(TConsoleAnswerPolicy policy);
+    TConsoleAnswerPolicy Policy() const;
+
+    // The answer the console gives to request under policy (no output).
+    static int AnswerFor(const TMessageRequest& request, TConsoleAnswerPolicy policy);
+    // The printed form of a message, one or more lines, each ending in "\n".
+    static QString FormatForConsole(const TMessageRequest& request);
+
+private:
+    mutable QMutex m_mutex;
+    TConsoleAnswerPolicy m_policy;
+    FILE* m_stream;
+};
