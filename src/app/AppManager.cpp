@@ -1,0 +1,480 @@
+#include "app/AppManager.h"
+
+#include "app/AppShell.h"
+#include "app/OptionsManager.h"
+#include "app/Placeholders.h"
+#include "app/TranslationManager.h"
+#include "common/Messages.h"
+#include "common/RegistryFunctions.h"
+#include "common/Strings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QWidget>
+#include <cassert>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr RootKey kRoot = RootKey::CurrentUser;
+
+// The system code this build runs on: the start-up check accepts it (Windows codes are 0-8).
+constexpr int kLinuxVersionCode = 9;
+
+const char* const kAssertSource = "Basic Backup Architecture\\BackupAppManager";
+
+[[noreturn]] void Fail(const char* text)
+{
+    throw std::logic_error(std::string(text) + " (" + kAssertSource + ")");
+}
+
+} // namespace
+
+TSubManagerFactories TSubManagerFactories::Placeholders()
+{
+    TSubManagerFactories f;
+    f.UpdateManager = [](TBackupAppManager* m) { return std::make_unique<TNoUpdateManager>(m); };
+    f.TargetApplication = [](TBackupAppManager*) {
+        return std::make_unique<TNoTargetApplication>();
+    };
+    f.BackupManager = [](TBackupAppManager* m) { return std::make_unique<TNoBackupManager>(m); };
+    f.RestoreManager = [](TBackupAppManager* m) {
+        return std::make_unique<TNoRestoreManager>(m);
+    };
+    f.ViewerManager = [](TBackupAppManager* m) { return std::make_unique<TNoViewerManager>(m); };
+    f.ParameterFileLoader = [](TBackupAppManager*) {
+        return std::make_unique<TNoParameterFileLoader>();
+    };
+    return f;
+}
+
+TSubManagerFactories& SubManagerFactories()
+{
+    static TSubManagerFactories factories = TSubManagerFactories::Placeholders();
+    return factories;
+}
+
+TBackupAppManager::TBackupAppManager(const QStringList& args) : m_args(args)
+{
+    if (!m_args.isEmpty()) {
+        const QFileInfo info(m_args.first());
+        ProgramFile = info.absoluteFilePath();
+        ProgramFolder = info.absolutePath();
+        ProgramFileDate = info.lastModified();
+    }
+    ProgramVersion = TVersion(QStringLiteral(KAVOREN_VERSION_TEXT));
+    WindowsVersion = kLinuxVersionCode;
+    CommandLineKind = clkNone;
+}
+
+TBackupAppManager::~TBackupAppManager()
+{
+    // The options go first: their destructor writes the settings back.
+    OptionsManager.reset();
+    BackupManager.reset();
+    RestoreManager.reset();
+}
+
+void TBackupAppManager::SetOptionsForm(IOptionsForm* form)
+{
+    OptionsForm = form;
+    if (!form)
+        return;
+    form->OnHelp = [this](IOptionsForm* sender, const QString& anchor) {
+        OptionsHelpClick(sender, anchor);
+    };
+    form->OnWebLink = [this] { OpenProductPage(); };
+}
+
+void TBackupAppManager::SetApplicationIdentity()
+{
+    // Product-neutral defaults; the product's manager replaces them all.
+    ProgramName = QCoreApplication::applicationName();
+    BackupAppID = QStringLiteral("DMB");
+    SettingsKey = QStringLiteral("\\Software\\Dunmarel Software\\") + ProgramName +
+                  QLatin1Char('\\');
+    HelpFile = ProgramFolder + QStringLiteral("/Help.chm");
+    BackupFileExt = QStringLiteral(".dmb");
+    BackupFileType = ProgramName;
+    ParamFileExt = QStringLiteral(".dmp");
+    ParamFileType = ProgramName;
+}
+
+void TBackupAppManager::CreateSubManagers()
+{
+    auto& f = SubManagerFactories();
+    OptionsManager = std::make_unique<TBackupOptionsManager>(this);
+    TranslationManager = std::make_unique<TTranslationManager>(this);
+    UpdateManager = f.UpdateManager(this);
+    TargetApplication = f.TargetApplication(this);
+    BackupManager = f.BackupManager(this);
+    RestoreManager = f.RestoreManager(this);
+    ViewerManager = f.ViewerManager(this);
+    ParameterFileLoader = f.ParameterFileLoader(this);
+}
+
+void TBackupAppManager::Run()
+{
+    SetApplicationIdentity();
+
+    // Other programs (the scheduled tasks of automatic backups) find us through these.
+    if (!ValueExists(kRoot, SettingsKey, QStringLiteral("InstallDir")))
+        WriteString(kRoot, SettingsKey, QStringLiteral("InstallDir"),
+                    ProgramFolder + QLatin1Char('/'));
+    if (!ValueExists(kRoot, SettingsKey, QStringLiteral("EXEPath")))
+        WriteString(kRoot, SettingsKey, QStringLiteral("EXEPath"), ProgramFile);
+    QString exePath;
+    ReadStringNoCreate(kRoot, SettingsKey, QStringLiteral("EXEPath"), exePath);
+    if (!QFileInfo(exePath).isFile())
+        WriteString(kRoot, SettingsKey, QStringLiteral("EXEPath"), ProgramFile);
+
+    CreateSubManagers();
+    CommandLineKind = ClassifyCommandLine();
+
+    Blocked = false;
+    CheckWindowsVersion();
+    const int target = CheckTargetApplication();
+    Blocked = target >= 1 && target <= 3;
+
+    UpdateMainForm();
+    if (TranslationManager)
+        TranslationManager->TranslateAll();
+    SetUpRecentFolderBoxes();
+    if (MainForm)
+        MainForm->ShowWindow();
+
+    if (CommandLineKind == clkNone)
+        OfferUpdateSearch();
+    DispatchCommandLine();
+}
+
+TCommandLineKind TBackupAppManager::ClassifyCommandLine() const
+{
+    const QString arg = m_args.value(1);
+    if (arg.isEmpty())
+        return clkNone;
+    const QString fileName = QFileInfo(arg).fileName();
+    const auto dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot >= 0 ? fileName.mid(dot) : QString();
+    if (!ext.isEmpty() && ext == BackupFileExt)
+        return clkBackupFile;
+    if (!ext.isEmpty() && ext == ParamFileExt)
+        return clkParameterFile;
+    return clkInvalid;
+}
+
+int TBackupAppManager::StartDelaySeconds(const QString& argument)
+{
+    const QString text = argument.trimmed();
+    if (argument.isEmpty())
+        return 0;
+    bool ok = false;
+    const int whole = text.toInt(&ok);
+    if (ok)
+        return whole > 0 ? whole : 0;
+    // A number with a fraction waits its whole seconds; a number beyond an int's range is not
+    // a delay anybody meant, so it counts as no number.
+    const double number = text.toDouble(&ok);
+    if (ok && std::isfinite(number) && std::fabs(number) < 2147483647.0)
+        return number > 0 ? static_cast<int>(number) : 0;
+    return 10;
+}
+
+void TBackupAppManager::OfferUpdateSearch()
+{
+    if (!UpdateManager || !OptionsManager)
+        return;
+    const int days = UpdateManager->DaysSinceLastSearch();
+    if (days >= OptionsManager->SearchInterval && ConfirmMsgFmt(4025, {days}))
+        UpdateManager->ShowAndSearch();
+}
+
+void TBackupAppManager::DispatchCommandLine()
+{
+    const QString file = m_args.value(1);
+    switch (CommandLineKind) {
+    case clkBackupFile:
+        if (OptionsManager && OptionsManager->OpenInViewer) {
+            if (ViewerManager) {
+                ViewerManager->Show();
+                ViewerManager->OpenFile(file);
+            }
+        } else if (RestoreManager) {
+            if (RestoreManager->Start())
+                RestoreManager->SelectBackupFile(file);
+        }
+        break;
+    case clkParameterFile: {
+        std::unique_ptr<IParameterFile> loaded =
+            ParameterFileLoader ? ParameterFileLoader->Load(file, true) : nullptr;
+        if (!loaded)
+            break;
+        m_parameterFile = std::move(loaded);
+        const int delay = StartDelaySeconds(m_args.value(2));
+        if (delay > 0 && AppShell().WaitSeconds)
+            AppShell().WaitSeconds(delay);
+        if (MainForm) {
+            MainForm->ShowWindow();
+            MainForm->MinimizeApp();
+        }
+        if (BackupManager) {
+            BackupManager->SetParameterFile(m_parameterFile.get());
+            BackupManager->StartWizard(bmRunParamFile);
+        }
+        CommandLineKind = clkNone;
+        break;
+    }
+    case clkInvalid:
+        if (MainForm)
+            MainForm->ShowWindow();
+        ShowErrorMsg(2019);
+        CommandLineKind = clkNone;
+        break;
+    case clkNone:
+        break;
+    }
+}
+
+bool TBackupAppManager::CheckWindowsVersion()
+{
+    if (WindowsVersion == 0 || WindowsVersion == 1) {
+        const QString name =
+            WindowsVersion == 0 ? GetString(1076) : QStringLiteral("Windows 95");
+        ShowHintMsgFmt(10253, {name});
+    }
+    return WindowsVersion > 1;
+}
+
+int TBackupAppManager::CheckTargetApplication()
+{
+    if (!TargetApplication)
+        return 1;
+    const IAppTargetApplication& app = *TargetApplication;
+    const QString name = app.AppName();
+    if (!app.IsFound()) {
+        ShowErrorMsgFmt(10250, {name});
+        return 1;
+    }
+    if (!app.IsCorrectlyInstalled()) {
+        ShowErrorMsgFmt(10251, {name});
+        return 2;
+    }
+    if (!app.HasUserData()) {
+        ShowErrorMsgFmt(10254, {name});
+        return 3;
+    }
+    if (!app.IsVersionSupported()) {
+        ShowHintMsgFmt(10252, {name, app.AppVersion().ToString()});
+        return 4;
+    }
+    return 0;
+}
+
+void TBackupAppManager::UpdateMainForm()
+{
+    if (!MainForm)
+        return;
+    MainForm->SetVersionText(QStringLiteral("V %1.%2")
+                                 .arg(ProgramVersion.Major)
+                                 .arg(ProgramVersion.Minor));
+    MainForm->SetStartButtonEnabled(TMainButton::Backup, !Blocked);
+    MainForm->SetStartButtonEnabled(TMainButton::Restore, !Blocked);
+    MainForm->SetStartButtonEnabled(TMainButton::AutoBackup, !Blocked);
+    MainForm->SetStartButtonEnabled(TMainButton::Viewer, true);
+    MainForm->BindHandlers([this](TMainButton b) { MainButtonClick(b); },
+                           [this](TMenuItem i) { MenuItemClick(i); });
+    MainForm->SetMenusEnabled(true);
+    if (InfoScreen)
+        InfoScreen->SetProgramInfo(ProgramName, ProgramVersion, ProgramFileDate);
+    ArrangePanels();
+}
+
+void TBackupAppManager::ArrangePanels()
+{
+    if (!MainForm)
+        return;
+    MainForm->ArrangePages(640, 480);
+    if (BackupManager)
+        BackupManager->CloseWizard();
+    if (RestoreManager)
+        RestoreManager->CloseWizard();
+    MainForm->HideViewerAndUpdatePanels();
+}
+
+void TBackupAppManager::MainButtonClick(TMainButton button)
+{
+    bool started = false;
+    switch (button) {
+    case TMainButton::Backup:
+        started = BackupManager && BackupManager->StartWizard(bmManualBackup);
+        break;
+    case TMainButton::Restore:
+        started = RestoreManager && RestoreManager->Start();
+        break;
+    case TMainButton::Viewer:
+        ShowViewer();
+        break;
+    case TMainButton::AutoBackup:
+        started = BackupManager && BackupManager->StartWizard(bmCreateParamFile);
+        break;
+    }
+    if (started && MainForm)
+        MainForm->SetMenuButtonsVisible(false);
+}
+
+void TBackupAppManager::MenuItemClick(TMenuItem item)
+{
+    switch (item) {
+    case TMenuItem::ProgramMenu:
+    case TMenuItem::HelpMenu:
+    case TMenuItem::ExtrasMenu:
+        if (MainForm)
+            MainForm->PopupMenu(item);
+        return;
+    case TMenuItem::ProgramOptions:
+        if (OptionsForm && OptionsManager)
+            OptionsManager->ShowOptions();
+        return;
+    case TMenuItem::ProgramClose:
+        if (OptionsForm && MainForm)
+            MainForm->CloseWindow();
+        return;
+    case TMenuItem::ExtrasUpdate:
+        if (OptionsForm && UpdateManager)
+            UpdateManager->Show();
+        return;
+    default:
+        break;
+    }
+    if (!InfoScreen)
+        return;
+    switch (item) {
+    case TMenuItem::HelpHelp:
+        ShowHelpTopic(QStringLiteral("Index.html"));
+        break;
+    case TMenuItem::HelpWebpage:
+        OpenProductPage();
+        break;
+    case TMenuItem::HelpFAQ:
+        if (AppShell().OpenDocument)
+            AppShell().OpenDocument(FAQPageURL);
+        break;
+    case TMenuItem::HelpSendMail:
+        if (AppShell().OpenDocument)
+            AppShell().OpenDocument(QStringLiteral("mailto:") + SupportMailAddress);
+        break;
+    case TMenuItem::HelpInfo:
+        InfoScreen->ShowModal();
+        break;
+    default:
+        break;
+    }
+}
+
+void TBackupAppManager::OptionsHelpClick(IOptionsForm* form, const QString& anchor)
+{
+    if (!form || form != OptionsForm)
+        return;
+    QString topic = QStringLiteral("Options.html");
+    if (!anchor.isEmpty())
+        topic += QLatin1Char('#') + anchor;
+    ShowHelpTopic(topic);
+}
+
+void TBackupAppManager::OpenProductPage()
+{
+    if (AppShell().OpenDocument)
+        AppShell().OpenDocument(ProductPageURL);
+}
+
+void TBackupAppManager::ShowMainPage()
+{
+    if (!BackupManager)
+        Fail("BackupManager wurde nicht initialisiert");
+    if (!RestoreManager)
+        Fail("RestoreManager wurde nicht initialisiert");
+    if (!MainForm)
+        return;
+    MainForm->ShowMainPanel();
+    BackupManager->CloseWizard();
+    RestoreManager->CloseWizard();
+    MainForm->HideViewerAndUpdatePanels();
+    MainForm->SetCloseButtonEnabled(true);
+}
+
+void TBackupAppManager::ShowViewer()
+{
+    if (ViewerManager)
+        ViewerManager->Show();
+}
+
+bool TBackupAppManager::ShowHelpTopic(const QString& topic)
+{
+    return AppShell().ShowHtmlHelp && AppShell().ShowHtmlHelp(HelpFile, topic);
+}
+
+QString TBackupAppManager::GetTempFolder() const
+{
+    return OptionsManager ? OptionsManager->Options.TempFolder : QString();
+}
+
+void TBackupAppManager::SetUpRecentFolderBoxes()
+{
+    if (!MainForm || !MainForm->Widget())
+        return;
+    // The folder boxes belong to the wizards and the viewer; they expose their storage as
+    // properties, so the manager needs no knowledge of their class.
+    for (const char* name : {"savePathEdit", "ViewerPathEdit", "loadPathEdit"}) {
+        QObject* box = MainForm->Widget()->findChild<QObject*>(QString::fromLatin1(name));
+        if (!box)
+            continue;
+        box->setProperty("SaveRecentCount", 5);
+        box->setProperty("SaveRecentRegKey", SettingsKey);
+        box->setProperty("SaveRecentRegValue", QStringLiteral("RecentBackupFolderList"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TKavorenAppManager::SetApplicationIdentity()
+{
+    ProgramName = QStringLiteral("Kavoren");
+    BackupAppID = QStringLiteral("KVB");
+    SettingsKey = QStringLiteral("\\Software\\Dunmarel Software\\Kavoren\\");
+    ProductPageURL = GetString(24002);
+    FAQPageURL = GetString(24003);
+    SupportMailAddress = GetString(24001);
+    UpdateInfoURL = GetString(24004);
+    CustomerPageURL = GetString(24005);
+    HelpFile = ProgramFolder + QLatin1Char('/') + GetString(24006);
+    BackupFileExt = QStringLiteral(".kvb");
+    BackupFileType = QStringLiteral("Kavoren");
+    ParamFileExt = QStringLiteral(".kvp");
+    ParamFileType = QStringLiteral("Kavoren");
+}
+
+void TKavorenAppManager::CreateSubManagers()
+{
+    auto& f = SubManagerFactories();
+    OptionsManager = std::make_unique<TTBOptionsManager>(this);
+    TranslationManager = std::make_unique<TKVBTranslationManager>(this);
+    UpdateManager = f.UpdateManager(this);
+    TargetApplication = f.TargetApplication(this);
+    BackupManager = f.BackupManager(this);
+    RestoreManager = f.RestoreManager(this);
+    ViewerManager = f.ViewerManager(this);
+    ParameterFileLoader = f.ParameterFileLoader(this);
+}
+
+void TKavorenAppManager::UpdateMainForm()
+{
+    TBackupAppManager::UpdateMainForm();
+    if (InfoScreen)
+        InfoScreen->SetExtraLines(GetString(24055), GetString(24056));
+}
+
+void TKavorenAppManager::ArrangePanels()
+{
+    TBackupAppManager::ArrangePanels();
+}
