@@ -229,6 +229,25 @@ private slots:
                                              "@=dword:0000002a\n\n"));
     }
 
+    void longHexListsAreWrapped()
+    {
+        TFileRegistry registry(Path());
+        QVERIFY(registry.WriteValue(RootKey::CurrentUser, QStringLiteral("K"),
+                                    QStringLiteral("Bytes"), TRegValue::Binary(QByteArray(60, 'A'))));
+        const QList<QByteArray> lines = ReadAll(Path()).split('\n');
+        const qsizetype first = lines.indexOf("[HKEY_CURRENT_USER\\K]") + 1;
+        QVERIFY(lines[first].startsWith("\"Bytes\"=hex:41,41,"));
+        QVERIFY(lines[first].endsWith(",\\"));
+        QVERIFY(lines[first + 1].startsWith("  41,"));
+        QByteArray joined;
+        for (qsizetype i = first; i < lines.size() && !lines[i].isEmpty(); ++i) {
+            QVERIFY2(lines[i].size() <= 79, lines[i].constData());
+            joined += lines[i].trimmed();
+        }
+        QCOMPARE(joined.count("41"), 60);
+        QVERIFY(!joined.endsWith(','));
+    }
+
     void damagedFileIsKeptAside()
     {
         QVERIFY(QDir().mkpath(QFileInfo(Path()).absolutePath()));
