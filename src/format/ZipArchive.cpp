@@ -1,0 +1,458 @@
+#include "format/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr qint64 kChunkSize = 64 * 1024;
+
+QString ErrorText(const zip_error_t* error)
+{
+    // zip_error_strerror caches its text inside the record, so it needs a mutable copy.
+    zip_error_t copy;
+    zip_error_init(&copy);
+    zip_error_set(&copy, zip_error_code_zip(error), zip_error_code_system(error));
+    const QString text = QString::fromUtf8(zip_error_strerror(&copy));
+    zip_error_fini(&copy);
+    return text;
+}
+
+QString Context(const QString& what, const QString& detail)
+{
+    return detail.isEmpty() ? what : what + QLatin1String(": ") + detail;
+}
+
+} // namespace
+
+EZipError::EZipError(const QString& message, int zipError, int systemError)
+    : std::runtime_error(message.toStdString()), m_zipError(zipError), m_systemError(systemError)
+{
+}
+
+EZipError EZipError::FromError(const zip_error_t* error, const QString& context)
+{
+    return EZipError(Context(context, ErrorText(error)), zip_error_code_zip(error),
+                     zip_error_code_system(error));
+}
+
+EZipError EZipError::FromCode(int zipError, const QString& context)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, zipError);
+    EZipError result = FromError(&error, context);
+    zip_error_fini(&error);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TZipReader::TZipReader() = default;
+
+TZipReader::~TZipReader() = default;
+
+void TZipReader::Open(const QString& path, bool checkConsistency)
+{
+    Close();
+    int code = ZIP_ER_OK;
+    const QByteArray native = QFile::encodeName(path);
+    zip_t* archive = zip_open(native.constData(), ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0),
+                              &code);
+    if (!archive)
+        throw EZipError::FromCode(code, path);
+    m_archive.reset(archive);
+    m_fileName = path;
+}
+
+void TZipReader::Close()
+{
+    // A read-only archive has nothing to write; discarding only frees it.
+    m_archive.reset();
+    m_fileName.clear();
+}
+
+void TZipReader::RequireOpen() const
+{
+    if (!m_archive)
+        throw EZipError::FromCode(ZIP_ER_INVAL, QStringLiteral("no archive open"));
+}
+
+qint64 TZipReader::EntryCount() const
+{
+    RequireOpen();
+    return qint64(zip_get_num_entries(m_archive.get(), 0));
+}
+
+TZipEntry TZipReader::Entry(qint64 index) const
+{
+    RequireOpen();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_archive.get(), zip_uint64_t(index), 0, &st) != 0)
+        throw EZipError::FromError(zip_get_error(m_archive.get()),
+                                   QStringLiteral("entry %1").arg(index));
+    TZipEntry entry;
+    entry.Index = index;
+    if ((st.valid & ZIP_STAT_NAME) && st.name)
+        entry.Name = QString::fromUtf8(st.name);
+    if (st.valid & ZIP_STAT_SIZE)
+        entry.Size = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(INT64_MAX)));
+    if (st.valid & ZIP_STAT_COMP_SIZE)
+        entry.CompressedSize =
+            qint64(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t(INT64_MAX)));
+    if (st.valid & ZIP_STAT_CRC)
+        entry.Crc = st.crc;
+    if (st.valid & ZIP_STAT_MTIME)
+        entry.Modified = QDateTime::fromSecsSinceEpoch(qint64(st.mtime));
+    if (st.valid & ZIP_STAT_COMP_METHOD)
+        entry.CompressionMethod = st.comp_method;
+    if (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
+        entry.EncryptionMethod = st.encryption_method;
+    entry.Comment = EntryComment(index);
+    return entry;
+}
+
+QList<TZipEntry> TZipReader::Entries() const
+{
+    const qint64 count = EntryCount();
+    QList<TZipEntry> entries;
+    entries.reserve(count);
+    for (qint64 i = 0; i < count; ++i)
+        entries.append(Entry(i));
+    return entries;
+}
+
+QByteArray TZipReader::ArchiveComment() const
+{
+    RequireOpen();
+    int length = 0;
+    const char* comment = zip_get_archive_comment(m_archive.get(), &length, ZIP_FL_ENC_RAW);
+    return comment && length > 0 ? QByteArray(comment, length) : QByteArray();
+}
+
+QByteArray TZipReader::EntryComment(qint64 index) const
+{
+    RequireOpen();
+    zip_uint32_t length = 0;
+    const char* comment =
+        zip_file_get_comment(m_archive.get(), zip_uint64_t(index), &length, ZIP_FL_ENC_RAW);
+    return comment && length > 0 ? QByteArray(comment, qsizetype(length)) : QByteArray();
+}
+
+void TZipReader::SetDefaultPassword(const QString& password)
+{
+    RequireOpen();
+    const QByteArray bytes = password.toUtf8();
+    if (zip_set_default_password(m_archive.get(), bytes.isEmpty() ? nullptr : bytes.constData()) != 0)
+        throw EZipError::FromError(zip_get_error(m_archive.get()), QStringLiteral("password"));
+}
+
+ZipFileHandle TZipReader::OpenEntry(qint64 index, const std::optional<QString>& password) const
+{
+    RequireOpen();
+    zip_file_t* file = nullptr;
+    if (password) {
+        const QByteArray bytes = password->toUtf8();
+        file = zip_fopen_index_encrypted(m_archive.get(), zip_uint64_t(index), 0,
+                                         bytes.constData());
+    } else {
+        file = zip_fopen_index(m_archive.get(), zip_uint64_t(index), 0);
+    }
+    if (!file) {
+        const char* name = zip_get_name(m_archive.get(), zip_uint64_t(index), 0);
+        throw EZipError::FromError(zip_get_error(m_archive.get()),
+                                   name ? QString::fromUtf8(name)
+                                        : QStringLiteral("entry %1").arg(index));
+    }
+    return ZipFileHandle(file);
+}
+
+template <typename Sink>
+void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& password,
+                           const TZipReadProgress& progress, Sink&& sink) const
+{
+    const TZipEntry entry = Entry(index);
+    ZipFileHandle file = OpenEntry(index, password);
+    QByteArray buffer(kChunkSize, Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0) {
+            const zip_error_t* error = zip_file_get_error(file.get());
+            // WinZip AE-2 entries carry no CRC (the field is 0; a MAC protects them instead),
+            // but libzip 1.7 still compares it once all data has been delivered.
+            const bool ae2 = entry.Crc == 0 && (entry.EncryptionMethod == ZIP_EM_AES_128 ||
+                                                entry.EncryptionMethod == ZIP_EM_AES_192 ||
+                                                entry.EncryptionMethod == ZIP_EM_AES_256);
+            if (ae2 && zip_error_code_zip(error) == ZIP_ER_CRC && done == entry.Size)
+                break;
+            throw EZipError::FromError(error, entry.Name);
+        }
+        if (n == 0)
+            break;
+        done += n;
+        sink(buffer.constData(), qint64(n), entry);
+        if (progress && !progress(done, entry.Size))
+            throw EZipError::FromCode(ZIP_ER_CANCELLED, entry.Name);
+    }
+}
+
+QByteArray TZipReader::ExtractToMemory(qint64 index, const std::optional<QString>& password,
+                                       qint64 maxBytes) const
+{
+    QByteArray data;
+    ReadEntry(index, password, {}, [&](const char* bytes, qint64 n, const TZipEntry& entry) {
+        if (data.size() + n > maxBytes)
+            throw EZipError::FromCode(ZIP_ER_MEMORY, entry.Name);
+        data.append(bytes, qsizetype(n));
+    });
+    return data;
+}
+
+void TZipReader::ExtractToFile(qint64 index, const QString& target,
+                               const std::optional<QString>& password,
+                               const TZipReadProgress& progress) const
+{
+    const QFileInfo info(target);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw EZipError::FromCode(ZIP_ER_WRITE, target);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EZipError(Context(target, out.errorString()), ZIP_ER_OPEN);
+    QDateTime modified;
+    ReadEntry(index, password, progress, [&](const char* bytes, qint64 n, const TZipEntry& entry) {
+        modified = entry.Modified;
+        if (out.write(bytes, n) != n)
+            throw EZipError(Context(target, out.errorString()), ZIP_ER_WRITE);
+    });
+    if (!out.commit())
+        throw EZipError(Context(target, out.errorString()), ZIP_ER_WRITE);
+    if (modified.isValid()) {
+        QFile written(target);
+        if (written.open(QIODevice::ReadWrite))
+            written.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+}
+
+void TZipReader::TestEntry(qint64 index, const std::optional<QString>& password,
+                           const TZipReadProgress& progress) const
+{
+    ReadEntry(index, password, progress, [](const char*, qint64, const TZipEntry&) {});
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TZipWriter::TZipWriter() = default;
+
+TZipWriter::~TZipWriter() = default;
+
+void TZipWriter::Create(const QString& path)
+{
+    Discard();
+    int code = ZIP_ER_OK;
+    const QByteArray native = QFile::encodeName(path);
+    zip_t* archive = zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive)
+        throw EZipError::FromCode(code, path);
+    m_archive.reset(archive);
+    m_fileName = path;
+
+    zip_register_progress_callback_with_state(
+        archive, 0.001,
+        [](zip_t*, double fraction, void* self) {
+            auto* writer = static_cast<TZipWriter*>(self);
+            if (writer->m_progress)
+                writer->m_progress(fraction);
+        },
+        nullptr, this);
+    zip_register_cancel_callback_with_state(
+        archive,
+        [](zip_t*, void* self) -> int {
+            auto* writer = static_cast<TZipWriter*>(self);
+            return writer->m_cancel && writer->m_cancel() ? 1 : 0;
+        },
+        nullptr, this);
+}
+
+void TZipWriter::RequireOpen() const
+{
+    if (!m_archive)
+        throw EZipError::FromCode(ZIP_ER_INVAL, QStringLiteral("no archive open"));
+}
+
+void TZipWriter::SetCompressionLevel(int level)
+{
+    if (level < 0 || level > 9)
+        throw EZipError::FromCode(ZIP_ER_INVAL, QStringLiteral("compression level %1").arg(level));
+    m_level = level;
+}
+
+void TZipWriter::SetEncryption(TZipEncryption method, const QString& password)
+{
+    if (method != TZipEncryption::None && password.isEmpty())
+        throw EZipError::FromCode(ZIP_ER_INVAL, QStringLiteral("empty password"));
+    m_encryption = method;
+    m_password = method == TZipEncryption::None ? QByteArray() : password.toUtf8();
+}
+
+void TZipWriter::ApplyEntrySettings(qint64 index, const QString& entryName,
+                                    const QString& comment, bool setCompression)
+{
+    zip_t* archive = m_archive.get();
+    const auto idx = zip_uint64_t(index);
+    // Level 0 in libzip means "default", so storing needs its own method.
+    if (setCompression &&
+        zip_set_file_compression(archive, idx, m_level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 zip_uint32_t(m_level)) != 0)
+        throw EZipError::FromError(zip_get_error(archive), entryName);
+    if (!comment.isEmpty()) {
+        const QByteArray bytes = comment.toUtf8();
+        if (bytes.size() > 0xFFFF)
+            throw EZipError::FromCode(ZIP_ER_INVAL, entryName);
+        if (zip_file_set_comment(archive, idx, bytes.constData(), zip_uint16_t(bytes.size()),
+                                 ZIP_FL_ENC_UTF_8) != 0)
+            throw EZipError::FromError(zip_get_error(archive), entryName);
+    }
+    if (m_encryption != TZipEncryption::None) {
+        uint16_t method = ZIP_EM_AES_256;
+        switch (m_encryption) {
+        case TZipEncryption::Aes128:
+            method = ZIP_EM_AES_128;
+            break;
+        case TZipEncryption::Aes192:
+            method = ZIP_EM_AES_192;
+            break;
+        case TZipEncryption::Aes256:
+            method = ZIP_EM_AES_256;
+            break;
+        case TZipEncryption::TraditionalPkware:
+            method = ZIP_EM_TRAD_PKWARE;
+            break;
+        case TZipEncryption::None:
+            break;
+        }
+        if (zip_file_set_encryption(archive, idx, method, m_password.constData()) != 0)
+            throw EZipError::FromError(zip_get_error(archive), entryName);
+    }
+}
+
+qint64 TZipWriter::AddSource(ZipSourceHandle source, const QString& entryName,
+                             const QString& comment, bool alreadyCompressed)
+{
+    RequireOpen();
+    zip_t* archive = m_archive.get();
+    const QByteArray name = entryName.toUtf8();
+    const zip_int64_t index = zip_file_add(archive, name.constData(), source.get(), ZIP_FL_ENC_UTF_8);
+    if (index < 0)
+        throw EZipError::FromError(zip_get_error(archive), entryName);
+    source.release(); // the archive owns it now
+    try {
+        ApplyEntrySettings(index, entryName, comment, !alreadyCompressed);
+    } catch (...) {
+        zip_delete(archive, zip_uint64_t(index));
+        throw;
+    }
+    return index;
+}
+
+qint64 TZipWriter::AddFile(const QString& diskPath, const QString& entryName,
+                           const QString& comment)
+{
+    RequireOpen();
+    // libzip looks at the file only when Close writes the archive, and one missing file would
+    // then fail the whole archive; a file that is not there is refused here instead.
+    if (!QFileInfo(diskPath).isFile())
+        throw EZipError::FromCode(ZIP_ER_NOENT, diskPath);
+    const QByteArray native = QFile::encodeName(diskPath);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_file_create(native.constData(), 0, -1, &error);
+    if (!source) {
+        EZipError failure = EZipError::FromError(&error, diskPath);
+        zip_error_fini(&error);
+        throw failure;
+    }
+    zip_error_fini(&error);
+    return AddSource(ZipSourceHandle(source), entryName, comment);
+}
+
+qint64 TZipWriter::AddData(const QByteArray& data, const QString& entryName,
+                           const QString& comment)
+{
+    RequireOpen();
+    // The source keeps a pointer to the bytes until Close; a heap copy freed by libzip owns them.
+    void* copy = data.isEmpty() ? nullptr : malloc(size_t(data.size()));
+    if (copy)
+        memcpy(copy, data.constData(), size_t(data.size()));
+    zip_source_t* source =
+        zip_source_buffer(m_archive.get(), copy, zip_uint64_t(data.size()), copy ? 1 : 0);
+    if (!source) {
+        free(copy);
+        throw EZipError::FromError(zip_get_error(m_archive.get()), entryName);
+    }
+    return AddSource(ZipSourceHandle(source), entryName, comment);
+}
+
+void TZipWriter::SetArchiveComment(const QByteArray& raw)
+{
+    RequireOpen();
+    if (raw.size() > 0xFFFF)
+        throw EZipError::FromCode(ZIP_ER_INVAL, QStringLiteral("archive comment"));
+    if (zip_set_archive_comment(m_archive.get(), raw.constData(), zip_uint16_t(raw.size())) != 0)
+        throw EZipError::FromError(zip_get_error(m_archive.get()),
+                                   QStringLiteral("archive comment"));
+}
+
+void TZipWriter::SetProgressCallback(std::function<void(double)> callback)
+{
+    m_progress = std::move(callback);
+}
+
+void TZipWriter::SetCancelCallback(std::function<bool()> callback)
+{
+    m_cancel = std::move(callback);
+}
+
+void TZipWriter::Close()
+{
+    RequireOpen();
+    if (zip_close(m_archive.get()) != 0) {
+        const EZipError failure =
+            EZipError::FromError(zip_get_error(m_archive.get()), m_fileName);
+        Discard();
+        throw failure;
+    }
+    (void)m_archive.release(); // zip_close freed it
+    m_fileName.clear();
+}
+
+void TZipWriter::Discard()
+{
+    m_archive.reset();
+    m_fileName.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool IsSafeEntryName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return false;
+    for (QChar c : name) {
+        if (c.unicode() < 0x20 || c == QLatin1Char('\\') || c.unicode() == 0x7F)
+            return false;
+    }
+    // "C:x" on Windows is relative to the drive's current folder; never a plain name.
+    if (name.size() >= 2 && name[1] == QLatin1Char(':'))
+        return false;
+    QStringView rest(name);
+    if (rest.endsWith(QLatin1Char('/')))
+        rest.chop(1); // a folder entry
+    for (QStringView part : rest.split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+// A small layer over libzip: owned handles, one exception type, a reader and a writer.
+// Entry names are UTF-8 with "/" separators inside the archive and QStrings in the program;
+// the archive comment has no encoding flag in the ZIP format and is handled as raw bytes.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <zip.h>
+
+struct ZipDiscard {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileClose {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+struct ZipSourceFree {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+// An archive handle that is discarded (nothing written) unless it was closed successfully.
+using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
+using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileClose>;
+using ZipSourceHandle = std::unique_ptr<zip_source_t, ZipSourceFree>;
+
+// Raised by every operation of the ZIP layer that fails; carries libzip's error code and text.
+class EZipError : public std::runtime_error
+{
+public:
+    EZipError(const QString& message, int zipError, int systemError = 0);
+    // From a libzip error record; context says what was being done (a file or entry name).
+    static EZipError FromError(const zip_error_t* error, const QString& context);
+    static EZipError FromCode(int zipError, const QString& context);
+
+    int ZipErrorCode() const { return m_zipError; }
+    int SystemErrorCode() const { return m_systemError; }
+    QString Message() const { return QString::fromUtf8(what()); }
+    // A cancel asked for by the caller, not a failure.
+    bool IsCancelled() const { return m_zipError == ZIP_ER_CANCELLED; }
+    bool IsWrongPassword() const
+    {
+        return m_zipError == ZIP_ER_WRONGPASSWD || m_zipError == ZIP_ER_NOPASSWD;
+    }
+    bool IsCrcError() const { return m_zipError == ZIP_ER_CRC; }
+
+private:
+    int m_zipError;
+    int m_systemError;
+};
+
+// One entry of the central directory.
+struct TZipEntry {
+    qint64 Index = -1;
+    QString Name; // as stored, "/" separated; decoded from UTF-8 (or CP437 when not flagged)
+    qint64 Size = 0;
+    qint64 CompressedSize = 0;
+    quint32 Crc = 0;
+    QDateTime Modified;
+    uint16_t CompressionMethod = ZIP_CM_STORE;
+    uint16_t EncryptionMethod = ZIP_EM_NONE;
+    QByteArray Comment; // raw bytes
+
+    bool IsEncrypted() const { return EncryptionMethod != ZIP_EM_NONE; }
+    bool IsDirectory() const { return Name.endsWith(QLatin1Char('/')); }
+};
+
+// Called with the bytes done and the entry's size while data is read; false cancels.
+using TZipReadProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Entries read into memory are capped, so that a damaged or hostile size cannot exhaust memory.
+constexpr qint64 kZipMaxMemoryEntry = 256 * 1024 * 1024;
+
+class TZipReader
+{
+public:
+    TZipReader();
+    ~TZipReader();
+    TZipReader(const TZipReader&) = delete;
+    TZipReader& operator=(const TZipReader&) = delete;
+
+    // Opens an archive read-only; checkConsistency adds libzip's stricter directory checks.
+    void Open(const QString& path, bool checkConsistency = false);
+    void Close();
+    bool IsOpen() const { return bool(m_archive); }
+    QString FileName() const { return m_fileName; }
+    zip_t* Handle() const { return m_archive.get(); }
+
+    qint64 EntryCount() const;
+    TZipEntry Entry(qint64 index) const;
+    QList<TZipEntry> Entries() const;
+    QByteArray ArchiveComment() const;
+    QByteArray EntryComment(qint64 index) const;
+
+    // Used for every entry opened without an explicit password. Empty: none.
+    void SetDefaultPassword(const QString& password);
+
+    QByteArray ExtractToMemory(qint64 index, const std::optional<QString>& password = {},
+                               qint64 maxBytes = kZipMaxMemoryEntry) const;
+    // Streams the entry into target (folders created as needed). The file appears only when
+    // the whole entry was read and its CRC matched; an existing file is replaced then.
+    void ExtractToFile(qint64 index, const QString& target,
+                       const std::optional<QString>& password = {},
+                       const TZipReadProgress& progress = {}) const;
+    // Reads the entry to its end; raises EZipError (IsCrcError) when the data is damaged.
+    void TestEntry(qint64 index, const std::optional<QString>& password = {},
+                   const TZipReadProgress& progress = {}) const;
+
+private:
+    void RequireOpen() const;
+    ZipFileHandle OpenEntry(qint64 index, const std::optional<QString>& password) const;
+    template <typename Sink>
+    void ReadEntry(qint64 index, const std::optional<QString>& password,
+                   const TZipReadProgress& progress, Sink&& sink) const;
+
+    ZipHandle m_archive;
+    QString m_fileName;
+};
+
+enum class TZipEncryption { None, Aes128, Aes192, Aes256, TraditionalPkware };
+
+class TZipWriter
+{
+public:
+    TZipWriter();
+    // Discards an archive that was not closed: nothing is written.
+    ~TZipWriter();
+    TZipWriter(const TZipWriter&) = delete;
+    TZipWriter& operator=(const TZipWriter&) = delete;
+
+    // Starts a new archive at path; an existing file is replaced only by a successful Close.
+    void Create(const QString& path);
+    bool IsOpen() const { return bool(m_archive); }
+    zip_t* Handle() const { return m_archive.get(); }
+
+    // 0 stores, 1 to 9 deflate at that level. Applies to entries added afterwards.
+    void SetCompressionLevel(int level);
+    int CompressionLevel() const { return m_level; }
+    // Applies to entries added afterwards; None clears it.
+    void SetEncryption(TZipEncryption method, const QString& password);
+
+    // Each returns the new entry's index. The file is read only when Close writes the archive.
+    qint64 AddFile(const QString& diskPath, const QString& entryName,
+                   const QString& comment = QString());
+    qint64 AddData(const QByteArray& data, const QString& entryName,
+                   const QString& comment = QString());
+    // Adds any libzip source. A source that delivers data compressed already (it reports
+    // its compression method in its stat) is passed with alreadyCompressed, so that libzip
+    // copies it as it is instead of compressing it again.
+    qint64 AddSource(ZipSourceHandle source, const QString& entryName, const QString& comment,
+                     bool alreadyCompressed = false);
+
+    // The ZIP format cannot mark the archive comment's encoding; libzip refuses bytes that are
+    // neither ASCII nor valid UTF-8.
+    void SetArchiveComment(const QByteArray& raw);
+
+    // Fraction 0.0 to 1.0 of the entries written; libzip counts entries, not bytes.
+    void SetProgressCallback(std::function<void(double)> callback);
+    // Polled while writing; true cancels. A cancelled Close raises EZipError (IsCancelled)
+    // and leaves no archive behind.
+    void SetCancelCallback(std::function<bool()> callback);
+
+    // Writes the archive. On failure nothing is left behind and EZipError is raised.
+    // An archive without entries is not written at all (and a file at path is removed).
+    void Close();
+    void Discard();
+
+private:
+    void RequireOpen() const;
+    void ApplyEntrySettings(qint64 index, const QString& entryName, const QString& comment,
+                            bool setCompression);
+
+    ZipHandle m_archive;
+    QString m_fileName;
+    int m_level = 6;
+    TZipEncryption m_encryption = TZipEncryption::None;
+    QByteArray m_password;
+    std::function<void(double)> m_progress;
+    std::function<bool()> m_cancel;
+};
+
+// Whether an entry name can be used as a relative path below a target folder: not empty,
+// not absolute, no drive letter, no "." or ".." part, no empty part, no backslash and no
+// control character. Names taken from an archive must pass this before they become paths.
+bool IsSafeEntryName(const QString& name);
