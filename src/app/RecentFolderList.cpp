@@ -51,8 +51,10 @@ void TRecentFolderList::ReloadRecent()
         SetDirectory(m_items.first());
 }
 
-void TRecentFolderList::SetDirectory(const QString& dir)
+void TRecentFolderList::SetDirectory(const QString& chosen)
 {
+    // chosen may be an entry of the list itself, which the next lines remove.
+    const QString dir = chosen;
     for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
         if (m_items.at(i).compare(dir, Qt::CaseInsensitive) == 0)
             m_items.removeAt(i);
