@@ -7,6 +7,16 @@
 
 namespace {
 
+// The help is there when the file exists or, as installed on Linux, the folder of its HTML
+// pages beside it under the file's name without extension ("Help.chm" -> "Help/").
+bool HelpExists(const QString& helpFile)
+{
+    const QFileInfo info(helpFile);
+    if (info.isFile())
+        return true;
+    return QFileInfo(info.absolutePath() + QLatin1Char('/') + info.completeBaseName()).isDir();
+}
+
 QString EnsureTrailingBackslash(const QString& key)
 {
     if (key.isEmpty() || key.endsWith(QLatin1Char('\\')))
@@ -179,7 +189,7 @@ int DMMessageDlg(QString text, uint16_t id, TDMMsgDlgType kind, TDMMsgDlgButtons
     const bool active =
         noMoreAllowed && id != 0 && !key.isEmpty() && buttons.Contains(storedAnswer);
 
-    if (!helpFile.isEmpty() && !QFileInfo::exists(helpFile))
+    if (!helpFile.isEmpty() && !HelpExists(helpFile))
         helpFile.clear();
 
     const QString flagKey = EnsureTrailingBackslash(key);

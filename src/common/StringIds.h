@@ -51,7 +51,6 @@ enum : uint16_t {
     // Texts of the toolkit and its run-time library (German).
     sidFormatInvalid = 65100,
     sidFormatArgumentMissing = 65101,
-    sidCannotOpenClipboard = 65102,
     sidDontShowAgain = 65220,
     sidShowHelpLink = 65221,
     sidIgnoreAll = 65222,

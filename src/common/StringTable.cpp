@@ -367,7 +367,6 @@ const TStringTableEntry kStringTable[] = {
     {24473, "Please choose a valid restoration target for every mailstore. When restoring to a import folder or when overwriting an existing store the target store hat to be specified. If a new mailstore should be created a valid target directroy has to be specified."},
     {65100, "Format '%s' ungültig oder nicht kompatibel mit Argument"},
     {65101, "Kein Argument für Format '%s'"},
-    {65102, "Zwischenablage %s kann nicht geöffnet werden"},
     {65220, "Don't show this dialog again"},
     {65221, "Show Help with additional information"},
     {65222, "Ignore all"},
