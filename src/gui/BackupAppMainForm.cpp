@@ -1,0 +1,312 @@
+#include "gui/BackupAppMainForm.h"
+
+#include "gui/StartButton.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegion>
+#include <QToolButton>
+#include <QWindow>
+
+void InitKavorenGuiResources();
+
+TBackupAppMainForm::TBackupAppMainForm(QWidget* parent) : QWidget(parent)
+{
+    InitKavorenGuiResources();
+    setObjectName(QStringLiteral("BackupAppMainForm"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowIcon(QIcon(QStringLiteral(":/images/KVB_EN_BackupBtNormal.png")));
+    setFixedSize(kClientWidth, kClientHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xf3f6fa));
+    setPalette(pal);
+
+    // Header strip: the drag area of the borderless window.
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("headerPanel"));
+    m_header->setGeometry(0, 0, kClientWidth, kHeaderHeight);
+    m_header->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    m_header->setStyleSheet(QStringLiteral(
+        "#headerPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2b5d94, "
+        "stop:1 #1d4572); }"
+        "QPushButton { color: white; background: transparent; border: none; padding: 4px 10px; "
+        "font-weight: bold; }"
+        "QPushButton:hover { background: rgba(255,255,255,40); border-radius: 4px; }"
+        "QToolButton { color: white; background: transparent; border: none; font-size: 15px; }"
+        "QToolButton:hover { background: rgba(255,255,255,50); }"
+        "QToolButton:disabled { color: rgba(255,255,255,80); }"));
+    m_titleLb = new QLabel(m_header);
+    m_titleLb->setObjectName(QStringLiteral("appTitleLb"));
+    m_titleLb->setStyleSheet(QStringLiteral("color: white; font-size: 17px; font-weight: bold;"));
+    m_titleLb->setGeometry(14, 0, 160, kHeaderHeight);
+    m_titleLb->setText(QApplication::applicationName());
+    m_titleLb->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto makeMenuButton = [this](const char* name, int x) {
+        auto* button = new QPushButton(m_header);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(x, 10, 96, 28);
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    m_programMenuBt = makeMenuButton("ProgramMenuBt", 250);
+    m_helpMenuBt = makeMenuButton("HelpMenuBt", 350);
+    m_extrasMenuBt = makeMenuButton("ExtrasMenuBt", 450);
+    connect(m_programMenuBt, &QPushButton::clicked, this, [this] {
+        if (m_menuClick)
+            m_menuClick(TMenuItem::ProgramMenu);
+    });
+    connect(m_helpMenuBt, &QPushButton::clicked, this, [this] {
+        if (m_menuClick)
+            m_menuClick(TMenuItem::HelpMenu);
+    });
+    connect(m_extrasMenuBt, &QPushButton::clicked, this, [this] {
+        if (m_menuClick)
+            m_menuClick(TMenuItem::ExtrasMenu);
+    });
+
+    m_minBt = new QToolButton(m_header);
+    m_minBt->setObjectName(QStringLiteral("appMinBt"));
+    m_minBt->setProperty("Tag", 1);
+    m_minBt->setText(QStringLiteral("\u2013"));
+    m_minBt->setGeometry(kClientWidth - 68, 10, 28, 28);
+    connect(m_minBt, &QToolButton::clicked, this, [this] { MinimizeApp(); });
+    m_closeBt = new QToolButton(m_header);
+    m_closeBt->setObjectName(QStringLiteral("appCloseBt"));
+    m_closeBt->setProperty("Tag", 2);
+    m_closeBt->setText(QStringLiteral("\u00d7"));
+    m_closeBt->setGeometry(kClientWidth - 36, 10, 28, 28);
+    connect(m_closeBt, &QToolButton::clicked, this, [this] { close(); });
+
+    m_programMenu = new QMenu(this);
+    m_programMenu->setObjectName(QStringLiteral("ProgramMenu"));
+    AddItem(m_programMenu, "ProgramMenuOptionsBt", TMenuItem::ProgramOptions);
+    m_programMenu->addSeparator();
+    AddItem(m_programMenu, "ProgramMenuCloseBt", TMenuItem::ProgramClose);
+    m_helpMenu = new QMenu(this);
+    m_helpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    AddItem(m_helpMenu, "HelpMenuHelpBt", TMenuItem::HelpHelp);
+    m_helpMenu->addSeparator();
+    AddItem(m_helpMenu, "HelpMenuWebpageBt", TMenuItem::HelpWebpage);
+    AddItem(m_helpMenu, "HelpMenuFAQBt", TMenuItem::HelpFAQ);
+    AddItem(m_helpMenu, "HelpMenuSendMailBt", TMenuItem::HelpSendMail);
+    m_helpMenu->addSeparator();
+    AddItem(m_helpMenu, "HelpMenuInfoBt", TMenuItem::HelpInfo);
+    m_extrasMenu = new QMenu(this);
+    m_extrasMenu->setObjectName(QStringLiteral("ExtrasMenu"));
+    AddItem(m_extrasMenu, "ExtrasMenuUpdateBt", TMenuItem::ExtrasUpdate);
+
+    // The main page.
+    m_mainPanel = AddPageArea("mainPanel");
+    m_headlineLb = new QLabel(m_mainPanel);
+    m_headlineLb->setObjectName(QStringLiteral("mainHeadlineLb"));
+    m_headlineLb->setGeometry(30, 22, 440, 32);
+    m_headlineLb->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: bold; color: #1d3557;"));
+    m_versionLb = new QLabel(m_mainPanel);
+    m_versionLb->setObjectName(QStringLiteral("mainVersionLb"));
+    m_versionLb->setGeometry(kClientWidth - 130, 22, 100, 32);
+    m_versionLb->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_versionLb->setStyleSheet(QStringLiteral("color: #6b7785;"));
+
+    const char* names[4] = {"StartBackupBt", "StartRestoreBt", "startViewerBt",
+                            "StartAutoBackupBt"};
+    // Backup and restore on the first row, viewer and automatic backup below.
+    const QPoint places[4] = {{30, 80}, {330, 80}, {30, 230}, {330, 230}};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new TKVBStartButton(m_mainPanel);
+        button->setObjectName(QString::fromLatin1(names[i]));
+        button->setGeometry(QRect(places[i], QSize(280, 120)));
+        const auto which = static_cast<TMainButton>(i);
+        connect(button, &QAbstractButton::clicked, this, [this, which] {
+            if (m_buttonClick)
+                m_buttonClick(which);
+        });
+        m_startButtons[i] = button;
+    }
+
+    m_backupWizard = AddPageArea("BackupWizard");
+    m_restoreWizard = AddPageArea("RestoreWizard");
+    m_viewerPanel = AddPageArea("viewerPanel");
+    m_updatePanel = AddPageArea("UpdateAssistantPanel");
+    ArrangePages(kClientWidth, kClientHeight);
+}
+
+TBackupAppMainForm::~TBackupAppMainForm() = default;
+
+QAction* TBackupAppMainForm::AddItem(QMenu* menu, const char* name, TMenuItem item)
+{
+    QAction* action = menu->addAction(QString());
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, [this, item] {
+        if (m_menuClick)
+            m_menuClick(item);
+    });
+    m_actions.append({item, action});
+    return action;
+}
+
+QWidget* TBackupAppMainForm::AddPageArea(const char* name)
+{
+    auto* area = new QWidget(this);
+    area->setObjectName(QString::fromLatin1(name));
+    area->setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight);
+    return area;
+}
+
+void TBackupAppMainForm::BindHandlers(std::function<void(TMainButton)> buttonClick,
+                                      std::function<void(TMenuItem)> menuClick)
+{
+    m_buttonClick = std::move(buttonClick);
+    m_menuClick = std::move(menuClick);
+}
+
+void TBackupAppMainForm::SetVersionText(const QString& text)
+{
+    m_versionLb->setText(text);
+}
+
+void TBackupAppMainForm::SetStartButtonEnabled(TMainButton button, bool enabled)
+{
+    m_startButtons[int(button)]->setEnabled(enabled);
+}
+
+void TBackupAppMainForm::SetMenusEnabled(bool enabled)
+{
+    for (QPushButton* b : {m_programMenuBt, m_helpMenuBt, m_extrasMenuBt})
+        b->setEnabled(enabled);
+    for (const auto& entry : m_actions)
+        entry.second->setEnabled(enabled);
+}
+
+void TBackupAppMainForm::SetMenuButtonsVisible(bool visible)
+{
+    for (QPushButton* b : {m_programMenuBt, m_helpMenuBt, m_extrasMenuBt})
+        b->setVisible(visible);
+}
+
+void TBackupAppMainForm::SetCloseButtonEnabled(bool enabled)
+{
+    m_closeBt->setEnabled(enabled);
+}
+
+void TBackupAppMainForm::ArrangePages(int width, int height)
+{
+    setFixedSize(width, height);
+    const QRect place = m_mainPanel->geometry();
+    for (QWidget* area : {m_backupWizard, m_restoreWizard, m_viewerPanel, m_updatePanel})
+        area->setGeometry(place);
+}
+
+void TBackupAppMainForm::ShowMainPanel()
+{
+    m_mainPanel->show();
+    m_mainPanel->raise();
+}
+
+void TBackupAppMainForm::HideViewerAndUpdatePanels()
+{
+    m_viewerPanel->hide();
+    m_updatePanel->hide();
+    // The wizards' areas stay empty until a wizard is shown in them.
+    if (m_backupWizard->findChildren<QWidget*>().isEmpty())
+        m_backupWizard->hide();
+    if (m_restoreWizard->findChildren<QWidget*>().isEmpty())
+        m_restoreWizard->hide();
+}
+
+QPushButton* TBackupAppMainForm::MenuButton(TMenuItem menuButton) const
+{
+    switch (menuButton) {
+    case TMenuItem::ProgramMenu:
+        return m_programMenuBt;
+    case TMenuItem::HelpMenu:
+        return m_helpMenuBt;
+    case TMenuItem::ExtrasMenu:
+        return m_extrasMenuBt;
+    default:
+        return nullptr;
+    }
+}
+
+QMenu* TBackupAppMainForm::Menu(TMenuItem menuButton) const
+{
+    switch (menuButton) {
+    case TMenuItem::ProgramMenu:
+        return m_programMenu;
+    case TMenuItem::HelpMenu:
+        return m_helpMenu;
+    case TMenuItem::ExtrasMenu:
+        return m_extrasMenu;
+    default:
+        return nullptr;
+    }
+}
+
+QAction* TBackupAppMainForm::MenuAction(TMenuItem item) const
+{
+    for (const auto& entry : m_actions) {
+        if (entry.first == item)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+TKVBStartButton* TBackupAppMainForm::StartButton(TMainButton button) const
+{
+    return m_startButtons[int(button)];
+}
+
+void TBackupAppMainForm::PopupMenu(TMenuItem menuButton)
+{
+    QPushButton* button = MenuButton(menuButton);
+    QMenu* menu = Menu(menuButton);
+    if (button && menu)
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TBackupAppMainForm::ShowWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TBackupAppMainForm::MinimizeApp()
+{
+    showMinimized();
+}
+
+void TBackupAppMainForm::CloseWindow()
+{
+    close();
+}
+
+void TBackupAppMainForm::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && event->position().y() < kHeaderHeight &&
+        windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TBackupAppMainForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Clip();
+}
+
+void TBackupAppMainForm::Clip()
+{
+    // Rounded corners of the borderless window.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, width() + 1, height() + 2), 5, 5);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}

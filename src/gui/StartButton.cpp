@@ -1,0 +1,98 @@
+#include "gui/StartButton.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+TKVBStartButton::TKVBStartButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TKVBStartButton::SetCaption(const QString& caption)
+{
+    setText(caption);
+    setAccessibleName(caption);
+    update();
+}
+
+void TKVBStartButton::SetSubCaption(const QString& subCaption)
+{
+    m_subCaption = subCaption;
+    setAccessibleDescription(subCaption);
+    update();
+}
+
+void TKVBStartButton::SetNormalPicture(const QString& path)
+{
+    m_normalPath = path;
+    m_normal = QPixmap(path);
+    update();
+}
+
+void TKVBStartButton::SetOverPicture(const QString& path)
+{
+    m_overPath = path;
+    m_over_ = QPixmap(path);
+    update();
+}
+
+QSize TKVBStartButton::sizeHint() const
+{
+    return {280, 96};
+}
+
+void TKVBStartButton::enterEvent(QEnterEvent* event)
+{
+    m_over = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void TKVBStartButton::leaveEvent(QEvent* event)
+{
+    m_over = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void TKVBStartButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = isEnabled();
+    const bool hot = enabled && (m_over || hasFocus());
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QColor(hot ? 0x6c9bd2 : 0xc8d2de));
+    p.setBrush(QColor(isDown() ? 0xdde8f5 : (hot ? 0xeef4fb : 0xffffff)));
+    p.drawRoundedRect(frame, 6, 6);
+
+    const QPixmap& picture = (m_over && !m_over_.isNull()) ? m_over_ : m_normal;
+    const int pic = 64;
+    const QRect picRect(14, (height() - pic) / 2, pic, pic);
+    if (!picture.isNull()) {
+        if (!enabled)
+            p.setOpacity(0.35);
+        p.drawPixmap(picRect, picture);
+        p.setOpacity(1.0);
+    }
+
+    const int textLeft = picRect.right() + 14;
+    const QRect textRect(textLeft, 12, width() - textLeft - 10, height() - 24);
+    QFont captionFont = font();
+    captionFont.setBold(true);
+    captionFont.setPointSizeF(font().pointSizeF() * 1.25);
+    p.setFont(captionFont);
+    p.setPen(enabled ? QColor(0x1d3557) : QColor(0x9aa5b1));
+    const QFontMetrics fm(captionFont);
+    const QRect captionRect(textRect.left(), textRect.top(), textRect.width(), fm.height() + 2);
+    p.drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(text(), Qt::ElideRight, captionRect.width()));
+    p.setFont(font());
+    p.setPen(enabled ? QColor(0x4a5560) : QColor(0xaab2ba));
+    const QRect subRect(textRect.left(), captionRect.bottom() + 4, textRect.width(),
+                        textRect.bottom() - captionRect.bottom() - 4);
+    p.drawText(subRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_subCaption);
+}
