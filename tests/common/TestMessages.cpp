@@ -6,6 +6,7 @@
 #include "util/ScratchEnvironment.h"
 #include "util/ScriptedMessageService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTest>
@@ -217,6 +218,15 @@ void TestMessages::dialogRequestCarriesKindTitleAndHelp()
     QCOMPARE(shown.Title, QStringLiteral("Fehler"));
     QCOMPARE(shown.Icon, TMessageIcon::Stop);
     QVERIFY(shown.HelpFile.isEmpty());
+
+    // Installed help: the folder of pages named after the help file stands for the file.
+    QVERIFY(QDir().mkpath(m_scratch->Home() + QStringLiteral("prog/Help")));
+    const QString installed = m_scratch->Home() + QStringLiteral("prog/Help.chm");
+    DMMessageDlg(QStringLiteral("x"), 0, TDMMsgDlgType::Custom, {TDMMsgDlgBtn::OK}, false, {},
+                 TDMMsgDlgBtn::OK, false, installed, {});
+    shown = messages.lastRequest();
+    QCOMPARE(shown.HelpFile, installed);
+    QCOMPARE(shown.Icon, TMessageIcon::None);
 }
 
 void TestMessages::noMoreFormattingFailureShowsOnly2020()
