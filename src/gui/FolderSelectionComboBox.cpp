@@ -1,0 +1,176 @@
+#include "gui/FolderSelectionComboBox.h"
+
+#include "app/AppShell.h"
+#include "common/Messages.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+void InitKavorenGuiResources();
+
+namespace {
+
+QString WithSlash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+QString Location(QStandardPaths::StandardLocation location)
+{
+    return WithSlash(QStandardPaths::writableLocation(location));
+}
+
+bool FolderHasEntries(const QString& folder)
+{
+    return !QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                   QDir::NoDotAndDotDot)
+                .isEmpty();
+}
+
+} // namespace
+
+TDMFolderSelectionComboBox::TDMFolderSelectionComboBox(QWidget* parent) : QWidget(parent)
+{
+    InitKavorenGuiResources();
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(2);
+    m_row = new QHBoxLayout();
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(m_spacing);
+    m_column->addLayout(m_row);
+    m_combo = new QComboBox(this);
+    m_combo->setObjectName(QStringLiteral("combo"));
+    m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_button = new QToolButton(this);
+    m_button->setObjectName(QStringLiteral("browseBt"));
+    m_button->setIcon(QIcon(QStringLiteral(":/images/FolderIcon.png")));
+    const int side = m_combo->sizeHint().height() + 2;
+    m_button->setFixedSize(side, side);
+    m_row->addWidget(m_combo);
+    m_row->addWidget(m_button);
+    setFocusProxy(m_combo);
+    connect(m_button, &QToolButton::clicked, this, &TDMFolderSelectionComboBox::Browse);
+    connect(m_combo, &QComboBox::activated, this, [this](int index) {
+        if (m_refreshing || index < 0)
+            return;
+        SetDirectory(m_combo->itemText(index));
+        emit OnSelect();
+    });
+}
+
+void TDMFolderSelectionComboBox::SetButtonSpacing(int spacing)
+{
+    m_spacing = spacing;
+    m_row->setSpacing(spacing);
+}
+
+void TDMFolderSelectionComboBox::SetSaveRecentCount(int count)
+{
+    m_list.SetSaveRecentCount(count);
+    Refresh();
+}
+
+void TDMFolderSelectionComboBox::SetSaveRecentRegKey(const QString& key)
+{
+    m_list.SetSaveRecentRegKey(key);
+    Refresh();
+}
+
+void TDMFolderSelectionComboBox::SetSaveRecentRegValue(const QString& value)
+{
+    m_list.SetSaveRecentRegValue(value);
+    Refresh();
+}
+
+void TDMFolderSelectionComboBox::ReloadRecent()
+{
+    m_list.ReloadRecent();
+    Refresh();
+}
+
+void TDMFolderSelectionComboBox::SetDirectory(const QString& dir)
+{
+    const QString before = m_list.Directory();
+    m_list.SetDirectory(dir);
+    Refresh();
+    if (before != dir)
+        emit OnChange();
+}
+
+void TDMFolderSelectionComboBox::Refresh()
+{
+    m_refreshing = true;
+    m_combo->clear();
+    m_combo->addItems(m_list.Items());
+    const int index = m_list.Items().indexOf(m_list.Directory());
+    if (index >= 0)
+        m_combo->setCurrentIndex(index);
+    else
+        m_combo->setCurrentIndex(-1);
+    m_refreshing = false;
+}
+
+QString TDMFolderSelectionComboBox::BrowseStartFolder() const
+{
+    if (m_dirMode == dmShowRecent && !Directory().isEmpty() && QFileInfo(Directory()).isDir())
+        return Directory();
+    switch (m_defaultDir) {
+    case ddDesktop:
+        return Location(QStandardPaths::DesktopLocation);
+    case ddPersonal:
+        return Location(QStandardPaths::DocumentsLocation);
+    case ddFavorites:
+        return QString(); // no such folder on this system
+    case ddTemp:
+        return WithSlash(QDir::tempPath());
+    case ddAppData:
+        return Location(QStandardPaths::GenericDataLocation);
+    case ddLocalAppData:
+        return Location(QStandardPaths::GenericConfigLocation);
+    default:
+        return QString();
+    }
+}
+
+void TDMFolderSelectionComboBox::Browse()
+{
+    if (!AppShell().BrowseForFolder)
+        return;
+    const QString folder = AppShell().BrowseForFolder(m_dlgCaption, BrowseStartFolder());
+    if (folder.isEmpty())
+        return;
+    if ((m_options & fsoNoEmptyFolderSelection) && FolderHasEntries(folder)) {
+        ShowHintMsgFmt(4500, {folder});
+        return;
+    }
+    SetDirectory(folder);
+    emit OnSelect();
+}
+
+TDMLabeledFolderSelectionComboBox::TDMLabeledFolderSelectionComboBox(QWidget* parent)
+    : TDMFolderSelectionComboBox(parent)
+{
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("label"));
+    m_label->setBuddy(ComboBox());
+    m_column->insertWidget(0, m_label);
+}
+
+QString TDMLabeledFolderSelectionComboBox::LabelCaption() const
+{
+    return m_label->text();
+}
+
+void TDMLabeledFolderSelectionComboBox::SetLabelCaption(const QString& caption)
+{
+    m_label->setText(caption);
+}
