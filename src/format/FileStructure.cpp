@@ -1,0 +1,506 @@
+#include "format/FileStructure.h"
+
+#include "format/ZipArchive.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <limits>
+
+namespace {
+
+// Sizes come from an untrusted directory; sums must not overflow.
+qint64 AddSaturated(qint64 a, qint64 b)
+{
+    if (b > 0 && a > std::numeric_limits<qint64>::max() - b)
+        return std::numeric_limits<qint64>::max();
+    return a + b;
+}
+
+QString FoldKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+// The folder levels of a path: one leading and one trailing "/" are ignored; every other
+// part, even an empty one, is a level.
+QList<QStringView> FolderParts(QStringView path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        path = path.mid(1);
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.isEmpty())
+        return {};
+    return path.split(QLatin1Char('/'));
+}
+
+QString ExtensionOf(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QStringList SplitTextLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString WithSlash(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+} // namespace
+
+QString DecodeCommentBytes(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return QString::fromLatin1(bytes);
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TContenFileInfo::ReadFrom(const TFileInfoIni& infos)
+{
+    const int index = infos.IndexOfSection(QStringLiteral("StandardFileInfo"));
+    const TFileInfoIniSection* section = infos.GetSectionAt(index);
+    if (!section)
+        return;
+    OriginalFilename = section->ReadString(QStringLiteral("OriginalFilename"));
+    OrigFilePath = section->ReadString(QStringLiteral("OrigFilePath"));
+    SystemCreationDate = section->ReadDate(QStringLiteral("SystemCreationDate"));
+    SystemChangeDate = section->ReadDate(QStringLiteral("SystemChangeDate"));
+    ZipCreationDate = section->ReadDate(QStringLiteral("ZipCreationDate"));
+    ZipChangeDate = section->ReadDate(QStringLiteral("ZipChangeDate"));
+}
+
+QString TContentFile::Path() const
+{
+    if (!Folder || !Folder->Parent)
+        return QStringLiteral("/");
+    return Folder->Path();
+}
+
+QString TContentFile::FullName() const
+{
+    return Path() + Name;
+}
+
+TContentDirectory::TContentDirectory(const QString& name, TContentDirectory* parent)
+    : Name(name), Parent(parent)
+{
+}
+
+QString TContentDirectory::Path() const
+{
+    qsizetype length = 0;
+    for (const TContentDirectory* d = this; d->Parent; d = d->Parent)
+        length += d->Name.size() + 1;
+    QString path(length, Qt::Uninitialized);
+    qsizetype end = length;
+    for (const TContentDirectory* d = this; d->Parent; d = d->Parent) {
+        path[--end] = QLatin1Char('/');
+        end -= d->Name.size();
+        std::copy(d->Name.begin(), d->Name.end(), path.begin() + end);
+    }
+    return path;
+}
+
+TContentDirectory::~TContentDirectory()
+{
+    // A hostile archive can nest folders tens of thousands deep; tear the tree down without
+    // recursing through the destructors.
+    std::vector<std::unique_ptr<TContentDirectory>> pending = std::move(m_subfolders);
+    while (!pending.empty()) {
+        std::unique_ptr<TContentDirectory> folder = std::move(pending.back());
+        pending.pop_back();
+        for (auto& sub : folder->m_subfolders)
+            pending.push_back(std::move(sub));
+        folder->m_subfolders.clear();
+    }
+}
+
+TContentDirectory* TContentDirectory::FindSubfolder(const QString& name) const
+{
+    return m_folderIndex.value(FoldKey(name), nullptr);
+}
+
+TContentFile* TContentDirectory::FindFile(const QString& name) const
+{
+    return m_fileIndex.value(FoldKey(name), nullptr);
+}
+
+TContentDirectory* TContentDirectory::AddSubfolder(const QString& name)
+{
+    if (TContentDirectory* existing = FindSubfolder(name))
+        return existing;
+    m_subfolders.push_back(std::make_unique<TContentDirectory>(name, this));
+    TContentDirectory* folder = m_subfolders.back().get();
+    m_folderIndex.insert(FoldKey(name), folder);
+    return folder;
+}
+
+TContentFile* TContentDirectory::AddFile(std::unique_ptr<TContentFile> file)
+{
+    file->Folder = this;
+    CompressedSize = AddSaturated(CompressedSize, file->CompressedSize);
+    UncompressedSize = AddSaturated(UncompressedSize, file->UncompressedSize);
+    for (TContentDirectory* folder = this; folder; folder = folder->Parent) {
+        folder->TreeCompressedSize = AddSaturated(folder->TreeCompressedSize, file->CompressedSize);
+        folder->TreeUncompressedSize =
+            AddSaturated(folder->TreeUncompressedSize, file->UncompressedSize);
+    }
+    m_files.push_back(std::move(file));
+    TContentFile* added = m_files.back().get();
+    const QString key = FoldKey(added->Name);
+    if (!m_fileIndex.contains(key))
+        m_fileIndex.insert(key, added);
+    return added;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TBackupFileStructure::TBackupFileStructure(TZipReader& zip) : Zip(&zip)
+{
+    Infos = TFileInfoIni::CreateFromText(DecodeCommentBytes(zip.ArchiveComment()));
+    Root = std::make_unique<TContentDirectory>(QStringLiteral("ZipRoot"), nullptr);
+    ArchiveSize = QFileInfo(zip.FileName()).size();
+
+    const qint64 count = zip.EntryCount();
+    for (qint64 i = 0; i < count; ++i) {
+        const TZipEntry entry = zip.Entry(i);
+        if (entry.IsEncrypted())
+            HasEncryptedEntries = true;
+        // Archives made on Windows sometimes separate folders with backslashes.
+        QString name = entry.Name;
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const qsizetype nul = name.indexOf(QChar(0));
+        if (nul >= 0)
+            name.truncate(nul);
+        const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+        const QString folderPath = slash < 0 ? QStringLiteral("/") : name.left(slash + 1);
+        const QString fileName = name.mid(slash + 1);
+
+        TContentDirectory* folder = Root.get();
+        for (QStringView part : FolderParts(folderPath))
+            folder = folder->AddSubfolder(part.toString());
+
+        TotalSize = AddSaturated(TotalSize, entry.Size);
+        // A folder entry ("Mail/") only makes its folder known; it is not a file.
+        if (fileName.isEmpty())
+            continue;
+
+        auto file = std::make_unique<TContentFile>();
+        file->Name = fileName;
+        file->CompressedSize = entry.CompressedSize;
+        file->UncompressedSize = entry.Size;
+        file->Encrypted = entry.IsEncrypted();
+        file->Index = i;
+        file->Comment = DecodeCommentBytes(entry.Comment);
+        file->Infos = TFileInfoIni::CreateFromText(file->Comment);
+        file->FileInfo.ReadFrom(*file->Infos);
+        folder->AddFile(std::move(file));
+    }
+}
+
+TBackupFileStructure::~TBackupFileStructure() = default;
+
+TContentDirectory* TBackupFileStructure::FindFolder(const QString& path) const
+{
+    TContentDirectory* folder = Root.get();
+    for (QStringView part : FolderParts(path)) {
+        folder = folder->FindSubfolder(part.toString());
+        if (!folder)
+            return nullptr;
+    }
+    return folder;
+}
+
+bool TBackupFileStructure::FileExists(const QString& path) const
+{
+    return FindEntry(path) != nullptr;
+}
+
+bool TBackupFileStructure::DirectoryExists(const QString& path) const
+{
+    return FindFolder(path) != nullptr;
+}
+
+TContentFile* TBackupFileStructure::FindEntry(const QString& path) const
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (name.isEmpty())
+        return nullptr;
+    const TContentDirectory* folder = FindFolder(path.left(slash + 1));
+    return folder ? folder->FindFile(name) : nullptr;
+}
+
+QStringList TBackupFileStructure::ListFolders(const QString& folder, bool recursive,
+                                              bool namesOnly) const
+{
+    QStringList result;
+    const TContentDirectory* start = FindFolder(folder);
+    if (!start)
+        return result;
+    // Depth first, each folder directly followed by its own list; iterative, since the
+    // nesting comes from untrusted names.
+    std::vector<const TContentDirectory*> stack;
+    auto pushChildren = [&stack](const TContentDirectory* dir) {
+        const auto& subs = dir->Subfolders();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+            stack.push_back(it->get());
+    };
+    pushChildren(start);
+    while (!stack.empty()) {
+        const TContentDirectory* dir = stack.back();
+        stack.pop_back();
+        result.append(namesOnly ? dir->Name : dir->Path());
+        if (recursive)
+            pushChildren(dir);
+    }
+    return result;
+}
+
+QStringList TBackupFileStructure::ListFiles(const QString& folder, bool recursive) const
+{
+    return FindFilesMulti(QStringList(), folder, false, 0, recursive);
+}
+
+qint64 TBackupFileStructure::GetFolderCompressedSize(const QString& folder, bool directOnly) const
+{
+    const TContentDirectory* dir = FindFolder(folder);
+    if (!dir)
+        return 0;
+    return directOnly ? dir->CompressedSize : dir->TreeCompressedSize;
+}
+
+qint64 TBackupFileStructure::GetFolderUncompressedSize(const QString& folder,
+                                                       bool directOnly) const
+{
+    const TContentDirectory* dir = FindFolder(folder);
+    if (!dir)
+        return 0;
+    return directOnly ? dir->UncompressedSize : dir->TreeUncompressedSize;
+}
+
+bool TBackupFileStructure::FindEntryIndex(const QString& path, qint64& index) const
+{
+    const TContentFile* file = FindEntry(path);
+    index = file ? file->Index : 0;
+    return file != nullptr;
+}
+
+qint64 TBackupFileStructure::GetCompressedSize(const QString& path) const
+{
+    const TContentFile* file = FindEntry(path);
+    return file ? file->CompressedSize : 0;
+}
+
+qint64 TBackupFileStructure::GetUncompressedSize(const QString& path) const
+{
+    const TContentFile* file = FindEntry(path);
+    return file ? file->UncompressedSize : 0;
+}
+
+QStringList TBackupFileStructure::FindFiles(const QString& folder, const QString& extension,
+                                            bool namesOnly, int maxCount, bool recursive) const
+{
+    return FindFilesMulti(extension.isEmpty() ? QStringList() : QStringList{extension}, folder,
+                          namesOnly, maxCount, recursive);
+}
+
+QStringList TBackupFileStructure::FindFilesMulti(const QStringList& extensions,
+                                                 const QString& folder, bool namesOnly,
+                                                 int maxCount, bool recursive) const
+{
+    QStringList result;
+    const TContentDirectory* start = FindFolder(folder);
+    if (!start)
+        return result;
+    auto wanted = [&extensions](const TContentFile& file) {
+        if (extensions.isEmpty())
+            return true;
+        const QString ext = ExtensionOf(file.Name);
+        for (const QString& e : extensions) {
+            if (ext.compare(e, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    // A folder's own files, then each sub-folder's tree in order; the filter, the form of the
+    // names and the limit hold for the whole tree, as they do on disk.
+    std::vector<const TContentDirectory*> stack{start};
+    while (!stack.empty()) {
+        const TContentDirectory* dir = stack.back();
+        stack.pop_back();
+        for (const auto& file : dir->Files()) {
+            if (maxCount > 0 && result.size() >= maxCount)
+                return result;
+            if (wanted(*file))
+                result.append(namesOnly ? file->Name : file->FullName());
+        }
+        if (recursive) {
+            const auto& subs = dir->Subfolders();
+            for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+                stack.push_back(it->get());
+        }
+    }
+    return result;
+}
+
+QStringList TBackupFileStructure::FindFilesBySuffix(const QString& suffix) const
+{
+    QStringList result;
+    std::deque<const TContentDirectory*> queue{Root.get()};
+    while (!queue.empty()) {
+        const TContentDirectory* dir = queue.front();
+        queue.pop_front();
+        for (const auto& file : dir->Files()) {
+            const QString full = file->FullName();
+            if (full.endsWith(suffix, Qt::CaseInsensitive))
+                result.append(full);
+        }
+        for (const auto& sub : dir->Subfolders())
+            queue.push_back(sub.get());
+    }
+    return result;
+}
+
+QStringList TBackupFileStructure::ReadEntryText(const QString& path) const
+{
+    const TContentFile* file = FindEntry(path);
+    if (!file || !Zip)
+        return {};
+    try {
+        const std::optional<QString> password =
+            Password.isEmpty() ? std::nullopt : std::optional<QString>(Password);
+        return SplitTextLines(QString::fromUtf8(Zip->ExtractToMemory(file->Index, password)));
+    } catch (const EZipError&) {
+        return {};
+    }
+}
+
+QString TBackupFileStructure::StructureName() const
+{
+    return QStringLiteral("TBackupFileStructure");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TSystemFileStructure::FileExists(const QString& path) const
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool TSystemFileStructure::DirectoryExists(const QString& path) const
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+QStringList TSystemFileStructure::FindFiles(const QString& folder, const QString& extension,
+                                            bool namesOnly, int maxCount, bool recursive) const
+{
+    return FindFilesMulti(QStringList{extension}, folder, namesOnly, maxCount, recursive);
+}
+
+QStringList TSystemFileStructure::FindFilesMulti(const QStringList& extensions,
+                                                 const QString& folder, bool namesOnly,
+                                                 int maxCount, bool recursive) const
+{
+    QStringList result;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return result;
+    QStringList masks;
+    for (const QString& e : extensions)
+        masks.append(e.startsWith(QLatin1Char('*')) ? e : QLatin1Char('*') + e);
+    if (masks.isEmpty())
+        masks.append(QStringLiteral("*"));
+
+    const QDir::Filters fileFilter = QDir::Files | QDir::Hidden | QDir::System;
+    const QDir::Filters dirFilter = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
+    // Symbolic links to folders are followed, but a folder is visited only once.
+    QSet<QString> visited;
+    std::vector<QString> stack{WithSlash(folder)};
+    while (!stack.empty()) {
+        const QString dirPath = stack.back();
+        stack.pop_back();
+        const QString canonical = QFileInfo(dirPath).canonicalFilePath();
+        if (visited.contains(canonical))
+            continue;
+        visited.insert(canonical);
+        const QDir dir(dirPath);
+        QSet<QString> taken;
+        for (const QString& mask : masks) {
+            for (const QString& name : dir.entryList(QStringList{mask}, fileFilter, order)) {
+                if (maxCount > 0 && result.size() >= maxCount)
+                    return result;
+                if (taken.contains(name))
+                    continue;
+                taken.insert(name);
+                result.append(namesOnly ? name : dirPath + name);
+            }
+        }
+        if (recursive) {
+            const QStringList subs = dir.entryList(dirFilter, order);
+            for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+                stack.push_back(dirPath + *it + QLatin1Char('/'));
+        }
+    }
+    return result;
+}
+
+QStringList TSystemFileStructure::ListFolders(const QString& folder, bool recursive,
+                                              bool namesOnly) const
+{
+    QStringList result;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return result;
+    const QDir::Filters dirFilter = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    QSet<QString> visited;
+    // Level by level within each branch: a folder's sub-folders, then each of theirs in turn.
+    std::function<void(const QString&)> listLevel = [&](const QString& dirPath) {
+        const QString canonical = QFileInfo(dirPath).canonicalFilePath();
+        if (visited.contains(canonical))
+            return;
+        visited.insert(canonical);
+        const QStringList subs = QDir(dirPath).entryList(dirFilter, QDir::Name | QDir::IgnoreCase);
+        for (const QString& sub : subs)
+            result.append(namesOnly ? sub : dirPath + sub + QLatin1Char('/'));
+        if (recursive) {
+            for (const QString& sub : subs)
+                listLevel(dirPath + sub + QLatin1Char('/'));
+        }
+    };
+    listLevel(WithSlash(folder));
+    return result;
+}
+
+QString TSystemFileStructure::StructureName() const
+{
+    return QStringLiteral("TSystemFileStructure");
+}
