@@ -1,6 +1,44 @@
+#include "app/AppManager.h"
+#include "app/OptionsManager.h"
+#include "common/MessageService.h"
+#include "gui/BackupAppMainForm.h"
+#include "gui/GuiMessageService.h"
+#include "gui/KVBInfoScreenForm.h"
+#include "gui/KVBOptionsForm.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// Development aid: with KAVOREN_SCREENSHOTS=<folder> the program saves pictures of the main
+// window and of every options tab into that folder and ends.
+void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOptionsForm& options,
+                     TBackupAppManager& manager)
+{
+    QDir().mkpath(folder);
+    main.grab().save(folder + QStringLiteral("/main.png"));
+    options.HideUnusedTabs();
+    manager.OptionsManager->LoadOptions();
+    manager.OptionsManager->OptionsToForm();
+    options.show();
+    QTabWidget* tabs = options.Tabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabVisible(i))
+            continue;
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        options.grab().save(folder + QStringLiteral("/options-") + tabs->widget(i)->objectName() +
+                            QStringLiteral(".png"));
+    }
+    options.hide();
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -13,8 +51,43 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kavoren"));
     QApplication::setApplicationVersion(QStringLiteral(KAVOREN_VERSION_TEXT));
-    QLabel window(QStringLiteral("Kavoren"));
-    window.resize(640, 480);
-    window.show();
-    return app.exec();
+
+    const QString shots = qEnvironmentVariable("KAVOREN_SCREENSHOTS");
+    GuiMessageService messages;
+    // A screenshot run must not stop at a message box; its messages go to the console.
+    if (shots.isEmpty())
+        SetMessageService(&messages);
+
+    int result = 0;
+    {
+        TBackupAppMainForm mainForm;
+        TKVBOptionsForm optionsForm(&mainForm);
+        TKVBInfoScreenForm infoScreen(&mainForm);
+
+        // The running program's own path, not the name it was called by.
+        QStringList args = QApplication::arguments();
+        if (!args.isEmpty())
+            args[0] = QApplication::applicationFilePath();
+        auto manager = std::make_unique<TKavorenAppManager>(args);
+        QApplication::processEvents();
+        manager->SetMainForm(&mainForm);
+        QApplication::processEvents();
+        manager->SetInfoScreen(&infoScreen);
+        QApplication::processEvents();
+        manager->SetOptionsForm(&optionsForm);
+        QApplication::processEvents();
+        manager->Run();
+
+        if (!shots.isEmpty()) {
+            QTimer::singleShot(200, &app, [&] {
+                SaveScreenshots(shots, mainForm, optionsForm, *manager);
+                mainForm.close();
+            });
+        }
+        result = QApplication::exec();
+        // The options are written back when the manager goes.
+        manager.reset();
+    }
+    SetMessageService(nullptr);
+    return result;
 }
