@@ -1,0 +1,189 @@
+#include "common/SystemFunctions.h"
+
+#include "common/FileFunctions.h"
+#include "common/RegistryFunctions.h"
+#include "common/TextFunctions.h"
+#include "common/WindowsVersion.h"
+#include "platform/Processes.h"
+#include "platform/Shell.h"
+#include "platform/SpecialFolders.h"
+#include "platform/SystemInfo.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QString Expanded(QString folder)
+{
+    ExpandPathPlaceholders(folder);
+    return IncludeTrailingBackslash(folder);
+}
+
+// A folder the user redirected in the registry's shell folder list, when it exists.
+QString ShellFolderOverride(const QString& name)
+{
+    QString folder;
+    ReadStringNoCreate(RootKey::CurrentUser,
+                       QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+                                      "Shell Folders\\"),
+                       name, folder);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return {};
+    return IncludeTrailingBackslash(folder);
+}
+
+// "115.3.1esr" -> 115.3.1.0: the leading digits of each part.
+TVersion ParseDeclaredVersion(const QString& text)
+{
+    QStringList parts = text.split(QLatin1Char('.'));
+    for (QString& part : parts) {
+        qsizetype digits = 0;
+        while (digits < part.size() && part[digits].isDigit())
+            ++digits;
+        part.truncate(digits);
+    }
+    return TVersion(parts.join(QLatin1Char('.')));
+}
+
+} // namespace
+
+QString DesktopFolder()
+{
+    return Expanded(TheSpecialFolders().Desktop());
+}
+
+QString FavoritesFolder()
+{
+    return Expanded(TheSpecialFolders().Favorites());
+}
+
+QString DocumentsFolder()
+{
+    return Expanded(TheSpecialFolders().Documents());
+}
+
+QString TempFolder()
+{
+    return IncludeTrailingBackslash(LongPathForm(Expanded(TheSpecialFolders().Temp())));
+}
+
+QString AppDataFolder()
+{
+    const QString redirected = ShellFolderOverride(QStringLiteral("AppData"));
+    return redirected.isEmpty() ? Expanded(TheSpecialFolders().AppData()) : redirected;
+}
+
+QString LocalAppDataFolder()
+{
+    const QString redirected = ShellFolderOverride(QStringLiteral("Local AppData"));
+    return redirected.isEmpty() ? Expanded(TheSpecialFolders().LocalAppData()) : redirected;
+}
+
+QString BrowseForFolder(const QString& title, const QString& startFolder)
+{
+    return TheShell().BrowseForFolder(title, startFolder);
+}
+
+uint8_t GetWindowsVersionCode()
+{
+    return ThisSystemWindowsVersionCode();
+}
+
+int GetPlatformKind()
+{
+    return PlatformKindOf(GetWindowsVersionCode());
+}
+
+TVersion GetFileVersion(const QString& path)
+{
+    if (!FileExistsQuiet(path))
+        return TVersion();
+    if (QFileInfo(path).canonicalFilePath() == OwnProgramFile())
+        return TVersion(QStringLiteral(KAVOREN_VERSION_TEXT));
+    return ParseDeclaredVersion(ProgramFileVersionText(path));
+}
+
+bool IsProgramRunning(const QString& exePath)
+{
+    if (!FileExistsQuiet(exePath))
+        return false;
+    const QString program = QFileInfo(exePath).canonicalFilePath();
+    return TheProcesses().RunningProgramFiles().contains(program);
+}
+
+bool IsProfileLocked(const QString& profileFolder)
+{
+    if (profileFolder.isEmpty())
+        return false;
+    return TheProcesses().IsFileLockedByOtherProcess(IncludeTrailingBackslash(profileFolder) +
+                                                     QStringLiteral(".parentlock"));
+}
+
+bool OpenDocument(const QString& target)
+{
+    if (target.isEmpty())
+        return false;
+    const QUrl url(target, QUrl::StrictMode);
+    // A scheme of one letter would be a Windows drive; a path that exists is a path.
+    if (url.isValid() && url.scheme().size() > 1 && !QFileInfo::exists(target))
+        return TheShell().OpenUrl(url);
+    return TheShell().OpenUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+}
+
+bool SendMailTo(const QString& address)
+{
+    return OpenDocument(QStringLiteral("mailto:") + address);
+}
+
+bool ShowHtmlHelp(const QString& helpFile, const QString& topic)
+{
+    QString page = topic.isEmpty() ? QStringLiteral("index.html") : topic;
+    QString anchor;
+    const qsizetype hash = page.indexOf(QLatin1Char('#'));
+    if (hash >= 0) {
+        anchor = page.mid(hash + 1);
+        page.truncate(hash);
+    }
+    QStringList folders;
+    const QFileInfo help(helpFile);
+    if (!helpFile.isEmpty()) {
+        if (help.isDir())
+            folders << IncludeTrailingBackslash(help.absoluteFilePath());
+        else
+            folders << help.absolutePath() + QLatin1Char('/') + help.completeBaseName() +
+                           QLatin1Char('/');
+    }
+#ifdef KAVOREN_SOURCE_DIR
+    folders << QStringLiteral(KAVOREN_SOURCE_DIR "/resources/help/");
+#endif
+    for (const QString& folder : folders) {
+        const QFileInfo file(folder + page);
+        if (!file.isFile())
+            continue;
+        QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
+        if (!anchor.isEmpty())
+            url.setFragment(anchor);
+        return TheShell().OpenUrl(url);
+    }
+    return false;
+}
+
+QImage LoadJpegResource(const QString& name)
+{
+    QImage picture;
+    if (!picture.load(QStringLiteral(":/pictures/") + name + QStringLiteral(".jpg"), "JPG"))
+        return QImage();
+    return picture;
+}
+
+void WaitSeconds(int n)
+{
+    if (n <= 0)
+        return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(n);
+    while (std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_until(end);
+}
