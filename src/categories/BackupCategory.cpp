@@ -83,7 +83,10 @@ void TBackupCategory::Create(TAppProfile* profile)
         else
             CollectProfileFiles();
     } catch (const std::exception& e) {
-        ShowErrorMsgFmt(10284, {CategoryName, ClassNameOf(e), QString::fromUtf8(e.what())});
+        const MessageArgs args = {CategoryName, ClassNameOf(e), QString::fromUtf8(e.what())};
+        DMMessageDlg(FormatMessageText(GetString(10284), args, 10284), 10284,
+                     TDMMsgDlgType::Warning, {TDMMsgDlgBtn::OK}, false, QString(),
+                     TDMMsgDlgBtn::OK, false, QString(), QString());
     }
 }
 
