@@ -1,0 +1,256 @@
+#include "app/AppFakes.h"
+#include "app/OptionsManager.h"
+#include "app/TranslationManager.h"
+#include "gui/BackupAppMainForm.h"
+#include "gui/KVBInfoScreenForm.h"
+#include "gui/KVBOptionsForm.h"
+#include "gui/StartButton.h"
+#include "platform/Registry.h"
+#include "util/ScratchEnvironment.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+    // The windows and the manager as the program's main block builds them.
+    struct Program
+    {
+        TBackupAppMainForm Main;
+        TKVBOptionsForm Options{&Main};
+        TKVBInfoScreenForm Info{&Main};
+        std::unique_ptr<TKavorenAppManager> Manager;
+
+        explicit Program(const QStringList& args)
+        {
+            Manager = std::make_unique<TKavorenAppManager>(
+                QStringList{QCoreApplication::applicationFilePath()} + args);
+            Manager->SetMainForm(&Main);
+            Manager->SetInfoScreen(&Info);
+            Manager->SetOptionsForm(&Options);
+        }
+        ~Program() { Manager.reset(); }
+    };
+
+    static void CloseNextDialog(QDialog* dialog)
+    {
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+    }
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<ScratchEnvironment>();
+        InstallRegistry(nullptr);
+        m_world = std::make_unique<FakeWorld>();
+    }
+    void cleanup()
+    {
+        m_world.reset();
+        InstallRegistry(nullptr);
+        m_env.reset();
+    }
+
+    void startButtonsFollowBlocked_data()
+    {
+        QTest::addColumn<bool>("found");
+        QTest::newRow("mail client found") << true;
+        QTest::newRow("mail client missing") << false;
+    }
+    void startButtonsFollowBlocked()
+    {
+        QFETCH(bool, found);
+        m_world->Target.Found = found;
+        Program p({});
+        p.Manager->Run();
+        QVERIFY(p.Main.isVisible());
+        QCOMPARE(p.Main.size(), QSize(640, 480));
+        QCOMPARE(p.Manager->Blocked, !found);
+        m_world->Log.Calls.clear();
+        for (TMainButton b : {TMainButton::Backup, TMainButton::Restore, TMainButton::AutoBackup,
+                              TMainButton::Viewer}) {
+            TKVBStartButton* button = p.Main.StartButton(b);
+            QCOMPARE(button->isEnabled(), b == TMainButton::Viewer || found);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        const QStringList expected = found ? QStringList{"backup:start:0", "restore:start",
+                                                         "backup:start:1", "viewer:show"}
+                                           : QStringList{"viewer:show"};
+        QCOMPARE(m_world->Log.Calls, expected);
+        // A started wizard hides the menu buttons.
+        QCOMPARE(p.Main.MenuButton(TMenuItem::HelpMenu)->isVisible(), !found);
+    }
+
+    void pageAreasShareOnePlace()
+    {
+        Program p({});
+        p.Manager->Run();
+        const QRect place = p.Main.MainPanel()->geometry();
+        for (QWidget* area : {p.Main.BackupWizardArea(), p.Main.RestoreWizardArea(),
+                              p.Main.ViewerPanel(), p.Main.UpdatePanel()}) {
+            QCOMPARE(area->geometry(), place);
+            QVERIFY(!area->isVisible());
+        }
+        QVERIFY(p.Main.MainPanel()->isVisible());
+        QCOMPARE(p.Main.findChild<QLabel*>("mainVersionLb")->text(),
+                 QStringLiteral("V %1.%2")
+                     .arg(p.Manager->ProgramVersion.Major)
+                     .arg(p.Manager->ProgramVersion.Minor));
+    }
+
+    void menuButtonsOpenTheirMenus_data()
+    {
+        QTest::addColumn<int>("menu");
+        QTest::newRow("Program") << int(TMenuItem::ProgramMenu);
+        QTest::newRow("Help") << int(TMenuItem::HelpMenu);
+        QTest::newRow("Extras") << int(TMenuItem::ExtrasMenu);
+    }
+    void menuButtonsOpenTheirMenus()
+    {
+        QFETCH(int, menu);
+        Program p({});
+        p.Manager->Run();
+        QPushButton* button = p.Main.MenuButton(TMenuItem(menu));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMenu* popup = p.Main.Menu(TMenuItem(menu));
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->pos(), button->mapToGlobal(QPoint(0, button->height())));
+        popup->hide();
+    }
+
+    void menuItemsDoTheirActions()
+    {
+        Program p({});
+        p.Manager->Run();
+        auto trigger = [&p](TMenuItem item) { p.Main.MenuAction(item)->trigger(); };
+
+        trigger(TMenuItem::HelpHelp);
+        QCOMPARE(m_world->HelpTopics,
+                 QStringList{p.Manager->HelpFile + QStringLiteral("::/Index.html")});
+        trigger(TMenuItem::HelpWebpage);
+        trigger(TMenuItem::HelpFAQ);
+        trigger(TMenuItem::HelpSendMail);
+        QCOMPARE(m_world->Opened,
+                 QStringList({p.Manager->ProductPageURL, p.Manager->FAQPageURL,
+                              QStringLiteral("mailto:") + p.Manager->SupportMailAddress}));
+
+        bool infoShown = false;
+        QTimer::singleShot(0, &p.Info, [&] {
+            infoShown = p.Info.isVisible();
+            p.Info.reject();
+        });
+        trigger(TMenuItem::HelpInfo);
+        QVERIFY(infoShown);
+
+        QString optionsTab;
+        QTimer::singleShot(0, &p.Options, [&] {
+            optionsTab = p.Options.Tabs()->currentWidget()->objectName();
+            p.Options.reject();
+        });
+        trigger(TMenuItem::ProgramOptions);
+        QCOMPARE(optionsTab, QStringLiteral("FilesTab"));
+
+        trigger(TMenuItem::ExtrasUpdate);
+        QVERIFY(m_world->Log.Calls.contains(QStringLiteral("update:show")));
+
+        QVERIFY(p.Main.isVisible());
+        trigger(TMenuItem::ProgramClose);
+        QVERIFY(!p.Main.isVisible());
+    }
+
+    void invalidCommandLineShowsMessage2019()
+    {
+        Program p({QStringLiteral("backup.KVB")});
+        p.Manager->Run();
+        QCOMPARE(m_world->Messages.Ids, QList<uint16_t>{2019});
+        QVERIFY(p.Main.isVisible());
+    }
+
+    void parameterFileDelay_data()
+    {
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<QList<int>>("waits");
+        QTest::newRow("x") << "x" << QList<int>{10};
+        QTest::newRow("30") << "30" << QList<int>{30};
+    }
+    void parameterFileDelay()
+    {
+        QFETCH(QString, delay);
+        QFETCH(QList<int>, waits);
+        Program p({QStringLiteral("/jobs/nightly.kvp"), delay});
+        p.Manager->Run();
+        QCOMPARE(m_world->Waits, waits);
+        QVERIFY(m_world->Log.Calls.contains(QStringLiteral("backup:start:3")));
+        QVERIFY(p.Main.isMinimized() || p.Main.windowState().testFlag(Qt::WindowMinimized));
+    }
+
+    void startUpTranslatesTheWindows()
+    {
+        Program p({});
+        p.Manager->Run();
+        QCOMPARE(p.Main.findChild<QLabel*>("mainHeadlineLb")->text(),
+                 QStringLiteral("Select an action!"));
+        QCOMPARE(p.Main.MenuButton(TMenuItem::ProgramMenu)->text(), QStringLiteral("Program"));
+        QCOMPARE(p.Main.MenuAction(TMenuItem::ProgramOptions)->text(),
+                 QStringLiteral("Options menu"));
+        QCOMPARE(p.Main.MenuAction(TMenuItem::ExtrasUpdate)->text(),
+                 QStringLiteral("Update Assistant"));
+        TKVBStartButton* backup = p.Main.StartButton(TMainButton::Backup);
+        QCOMPARE(backup->Caption(), QStringLiteral("Create data backup"));
+        QVERIFY(!backup->SubCaption().isEmpty());
+        QCOMPARE(backup->NormalPicture(), QStringLiteral(":/images/KVB_EN_BackupBtNormal.png"));
+        QCOMPARE(backup->OverPicture(), QStringLiteral(":/images/KVB_EN_BackupBtOver.png"));
+        QVERIFY(!QPixmap(backup->OverPicture()).isNull());
+
+        // Every action, button and tab of the windows has received a text (the state-dependent
+        // buttons of the options dialog get theirs when it opens).
+        p.Manager->OptionsManager->OptionsToForm();
+        for (QAction* action : p.Main.findChildren<QAction*>())
+            QVERIFY2(action->isSeparator() || action->objectName().isEmpty() ||
+                         !action->text().isEmpty(),
+                     qPrintable(action->objectName()));
+        QWidget* roots[] = {&p.Main, &p.Options, &p.Info};
+        for (QWidget* root : roots) {
+            for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+                if (b->objectName().isEmpty() || b->objectName() == QLatin1String("HelpImage") ||
+                    b->objectName() == QLatin1String("browseBt") ||
+                    b->objectName() == QLatin1String("AktivateRedizIdivazOptionsCB") ||
+                    b->objectName().startsWith(QLatin1String("qt_")) ||
+                    b->objectName().startsWith(QLatin1String("Scroll")))
+                    continue;
+                QVERIFY2(!b->text().isEmpty(), qPrintable(b->objectName()));
+            }
+        }
+        QTabWidget* tabs = p.Options.Tabs();
+        QStringList tabTexts;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->objectName() != QLatin1String("redizIdivazTab"))
+                tabTexts << tabs->tabText(i);
+        QVERIFY(!tabTexts.contains(QString()));
+        QVERIFY(tabTexts.contains(QStringLiteral("Lockbridge")));
+        QCOMPARE(p.Options.windowTitle(), QStringLiteral("Options"));
+        QCOMPARE(p.Options.findChild<QCheckBox*>("ShowAppActiveMsgCB")->text(),
+                 QStringLiteral("Display warning when Thunderbird is active"));
+        QCOMPARE(p.Options.findChild<QLabel*>("TempDirEditLabel")->text(),
+                 QStringLiteral("Temporary target folder:"));
+        QCOMPARE(p.Info.findChild<QLabel*>("versionCapLb")->text(), QStringLiteral("Version:"));
+        QCOMPARE(p.Options.findChild<QLabel*>("lbrRunningCapLb")->text(),
+                 QStringLiteral("Started:"));
+    }
+
+private:
+    std::unique_ptr<ScratchEnvironment> m_env;
+    std::unique_ptr<FakeWorld> m_world;
+};
+
+QTEST_MAIN(TestMainForm)
+#include "TestMainForm.moc"
