@@ -1,0 +1,975 @@
+#include "prefs/PrefsFile.h"
+
+#include "common/Messages.h"
+#include "prefs/PrefsText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <algorithm>
+#include <deque>
+
+Q_LOGGING_CATEGORY(lcPrefs, "kavoren.prefs")
+
+namespace {
+
+// Blanks in the sense of the file format: every control character and the space.
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && IsBlank(text.at(start)))
+        ++start;
+    while (end > start && IsBlank(text.at(end - 1)))
+        --end;
+    return (start == 0 && end == text.size()) ? text : text.mid(start, end - start);
+}
+
+QStringList SplitKey(const QString& key)
+{
+    return key.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+}
+
+// Thunderbird's own escaping of string values: backslash first, so that the backslashes added
+// for quotes and line breaks are not doubled again.
+QString EscapeValue(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '"': out += QLatin1String("\\\""); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// One pass from the left, so that "\\n" is a backslash followed by n, not a backslash and a
+// line feed.
+QString UnescapeValue(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= n) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(i + 1);
+        switch (next.unicode()) {
+        case '\\':
+        case '"':
+        case '\n':
+        case '\r': out += next; ++i; break;
+        case 'n': out += QLatin1Char('\n'); ++i; break;
+        case 'r': out += QLatin1Char('\r'); ++i; break;
+        default: out += c; // an unknown escape keeps its backslash
+        }
+    }
+    return out;
+}
+
+// Invalid bytes of the file live on as lone surrogates (see PrefsText.h), which PCRE refuses
+// to match against. The matchers see a copy with U+FFFD in their place: the same length, so
+// offsets into the copy are offsets into the original, and a character no pattern treats
+// specially.
+bool HasSurrogates(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+QString MatchableCopy(const QString& text)
+{
+    if (!HasSurrogates(text))
+        return text;
+    QString copy = text;
+    const qsizetype n = copy.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = copy.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && copy.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            copy[i] = QChar::ReplacementCharacter;
+    }
+    return copy;
+}
+
+bool IsNumberText(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("\\A[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?\\z"));
+    return number.match(MatchableCopy(text)).hasMatch();
+}
+
+// Removes /* ... */ comments from the joined text. A "/*" inside a quoted string or after
+// "//" or "#" on a line is not a comment: values such as "text/*" or "*/*" are common in
+// prefs.js, and treating them as comment delimiters would swallow the lines between them,
+// which the next save would then drop from the file. A "/*" with no closing "*/" is left as
+// it stands.
+QString RemoveBlockComments(const QString& text)
+{
+    if (!text.contains(QLatin1String("/*")))
+        return text;
+    enum class State { Normal, String, LineComment };
+    QString out;
+    out.reserve(text.size());
+    State state = State::Normal;
+    bool lineStart = true; // only blanks so far on this line
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            state = State::Normal;
+            lineStart = true;
+            out += c;
+            continue;
+        }
+        switch (state) {
+        case State::String:
+            if (c == QLatin1Char('\\') && i + 1 < n && text.at(i + 1) != QLatin1Char('\n')) {
+                out += c;
+                out += text.at(++i);
+                continue;
+            }
+            if (c == QLatin1Char('"'))
+                state = State::Normal;
+            break;
+        case State::LineComment:
+            break;
+        case State::Normal:
+            if (c == QLatin1Char('"')) {
+                state = State::String;
+            } else if (c == QLatin1Char('#') && lineStart) {
+                state = State::LineComment;
+            } else if (c == QLatin1Char('/') && i + 1 < n) {
+                const QChar next = text.at(i + 1);
+                if (next == QLatin1Char('/')) {
+                    state = State::LineComment;
+                } else if (next == QLatin1Char('*')) {
+                    const qsizetype close = text.indexOf(QLatin1String("*/"), i + 2);
+                    if (close >= 0) {
+                        i = close + 1;
+                        continue;
+                    }
+                }
+            }
+            break;
+        }
+        if (!IsBlank(c))
+            lineStart = false;
+        out += c;
+    }
+    return out;
+}
+
+// Splits file text into lines at CR LF, LF or a lone CR; a final line break adds no line.
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+bool WriteLinesAtomically(const QStringList& lines, const QString& fileName)
+{
+    QString text;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    text.reserve(size);
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcPrefs) << "cannot write" << fileName << file.errorString();
+        return false;
+    }
+    const QByteArray bytes = EncodePrefsText(text);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        qCWarning(lcPrefs) << "cannot write" << fileName << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void CollectChildren(const TTBPrefsNode* node, bool recursive, bool namesOnly, QStringList& out)
+{
+    for (const auto& child : node->Children) {
+        out.append(namesOnly ? child->Name : child->Path);
+        if (recursive)
+            CollectChildren(child.get(), recursive, namesOnly, out);
+    }
+}
+
+void AppendValueLines(const TTBPrefsNode* node, QStringList& out)
+{
+    for (const auto& value : node->Values)
+        out.append(value->ToLine());
+}
+
+void AppendDescendantLines(const TTBPrefsNode* node, const QStringList& listedKeys,
+                           QStringList& out)
+{
+    for (const auto& child : node->Children) {
+        if (!listedKeys.contains(child->Path, Qt::CaseInsensitive))
+            AppendValueLines(child.get(), out);
+        AppendDescendantLines(child.get(), listedKeys, out);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+EPrefsFileNotFound::EPrefsFileNotFound(const QString& fileName)
+    : std::runtime_error(
+          (QStringLiteral("Prefs.js file not found:") + QLatin1Char('\r') + fileName).toStdString()),
+      m_message(QStringLiteral("Prefs.js file not found:") + QLatin1Char('\r') + fileName),
+      m_fileName(fileName)
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TTBPrefsValue::SetValue(const QString& rawText)
+{
+    QString t = UnescapeValue(TrimBlanks(rawText));
+    if (t == QLatin1String("\"\"")) {
+        Text.clear();
+        Kind = pkString;
+        return;
+    }
+    bool leading = false;
+    bool trailing = false;
+    if (t.startsWith(QLatin1Char('"'))) {
+        t.remove(0, 1);
+        leading = true;
+    }
+    if (!t.isEmpty() && t.endsWith(QLatin1Char('"'))) {
+        t.chop(1);
+        trailing = true;
+    }
+    Text = t;
+    if (leading && trailing)
+        Kind = pkString;
+    else if (IsNumberText(Text))
+        Kind = pkNumber;
+    else if (Text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+             Text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        Kind = pkBoolean;
+    else
+        Kind = pkString;
+}
+
+QString TTBPrefsValue::ToLine() const
+{
+    const QString key = Path.isEmpty() ? Name : Path + QLatin1Char('.') + Name;
+    QString v = EscapeValue(Text);
+    if (Kind == pkString)
+        v = QLatin1Char('"') + v + QLatin1Char('"');
+    return QLatin1String("user_pref(\"") + key + QLatin1String("\", ") + v +
+           QLatin1String(");");
+}
+
+QStringList TTBPrefsValue::AsList() const
+{
+    if (Kind != pkString)
+        return {Text};
+    return Text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TTBPrefsValue* TTBPrefsValueList::Add(std::unique_ptr<TTBPrefsValue> value)
+{
+    TTBPrefsValue* raw = value.get();
+    auto it = m_byName.find(raw->Name);
+    if (it != m_byName.end()) {
+        TTBPrefsValue* old = it.value();
+        for (auto& item : m_items) {
+            if (item.get() == old) {
+                item = std::move(value);
+                break;
+            }
+        }
+        it.value() = raw;
+        return raw;
+    }
+    m_items.push_back(std::move(value));
+    m_byName.insert(raw->Name, raw);
+    return raw;
+}
+
+void TTBPrefsValueList::Delete(int index)
+{
+    TTBPrefsValue* value = Get(index);
+    auto it = m_byName.find(value->Name);
+    if (it != m_byName.end() && it.value() == value)
+        m_byName.erase(it);
+    m_items.erase(m_items.begin() + index);
+}
+
+void TTBPrefsValueList::Clear()
+{
+    m_byName.clear();
+    m_items.clear();
+}
+
+int TTBPrefsValueList::IndexOf(const QString& name) const
+{
+    const TTBPrefsValue* value = Find(name);
+    if (!value)
+        return -1;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].get() == value)
+            return int(i);
+    }
+    return -1;
+}
+
+TTBPrefsValue* TTBPrefsValueList::Find(const QString& name) const
+{
+    return m_byName.value(name, nullptr);
+}
+
+bool TTBPrefsValueList::Remove(const QString& name)
+{
+    const int index = IndexOf(name);
+    if (index < 0)
+        return false;
+    Delete(index);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString TTBPrefsNodeList::LookupKey(const QString& name)
+{
+    return TrimBlanks(name).toCaseFolded();
+}
+
+TTBPrefsNode* TTBPrefsNodeList::Add(std::unique_ptr<TTBPrefsNode> node)
+{
+    TTBPrefsNode* raw = node.get();
+    m_items.push_back(std::move(node));
+    const QString key = LookupKey(raw->Name);
+    if (!m_byName.contains(key))
+        m_byName.insert(key, raw);
+    return raw;
+}
+
+void TTBPrefsNodeList::Delete(int index)
+{
+    TTBPrefsNode* node = Get(index);
+    const QString key = LookupKey(node->Name);
+    auto it = m_byName.find(key);
+    if (it != m_byName.end() && it.value() == node) {
+        m_byName.erase(it);
+        // Another node of the same name (possible only through direct list edits) takes over.
+        for (const auto& other : m_items) {
+            if (other.get() != node && LookupKey(other->Name) == key) {
+                m_byName.insert(key, other.get());
+                break;
+            }
+        }
+    }
+    m_items.erase(m_items.begin() + index);
+}
+
+void TTBPrefsNodeList::Clear()
+{
+    m_byName.clear();
+    m_items.clear();
+}
+
+TTBPrefsNode* TTBPrefsNodeList::Find(const QString& name) const
+{
+    return m_byName.value(LookupKey(name), nullptr);
+}
+
+bool TTBPrefsNodeList::Remove(const TTBPrefsNode* node)
+{
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].get() == node) {
+            Delete(int(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TTBPrefsFile::TTBPrefsFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        throw EPrefsFileNotFound(fileName);
+    FileName = fileName;
+    Lines = SplitLines(DecodePrefsBytes(file.readAll()));
+    Parse();
+}
+
+std::unique_ptr<TTBPrefsFile> TTBPrefsFile::CreateFromLines(const QStringList& lines)
+{
+    std::unique_ptr<TTBPrefsFile> prefs(new TTBPrefsFile);
+    prefs->Lines = lines;
+    prefs->Parse();
+    return prefs;
+}
+
+std::unique_ptr<TTBPrefsFile> TTBPrefsFile::Clone() const
+{
+    return CreateFromLines(Lines);
+}
+
+void TTBPrefsFile::Parse()
+{
+    try {
+        const QString text = RemoveBlockComments(Lines.join(QLatin1Char('\n')));
+        TTBPrefsNode* lastNode = nullptr;
+        for (const QString& rawLine : SplitLines(text)) {
+            const QString line = TrimBlanks(rawLine);
+            if (line.isEmpty())
+                continue;
+            if (auto value = ParseLine(line))
+                AttachValue(std::move(value), lastNode);
+        }
+    } catch (const std::exception& e) {
+        ShowPlainMsg(QStringLiteral("Debug PrefsParse Error:") + QLatin1String("\r\r") +
+                     QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TTBPrefsFile::AttachValue(std::unique_ptr<TTBPrefsValue> value, TTBPrefsNode*& lastNode)
+{
+    if (value->Path.isEmpty()) {
+        value->Node = nullptr;
+        RootValues.Add(std::move(value));
+        return;
+    }
+    TTBPrefsNode* node = (lastNode && lastNode->Path == value->Path)
+                             ? lastNode
+                             : FindOrCreateNode(value->Path);
+    lastNode = node;
+    value->Node = node;
+    node->Values.Add(std::move(value));
+}
+
+std::unique_ptr<TTBPrefsValue> TTBPrefsFile::ParseLine(const QString& line)
+{
+    // The key is matched lazily: with a greedy key, a string value holding a quote followed
+    // by a comma (every JSON value Thunderbird stores) would be read as part of the key.
+    static const QRegularExpression pattern(
+        QStringLiteral("^user_pref[ \\t]*\\([ \\t]*\"([^\\n\\r\\f\\e\\a]+?)\"[ \\t]*,[ \\t]*"
+                       "([^\\n\\r]+)[ \\t]*\\)[ \\t]*;$"));
+    try {
+        const QRegularExpressionMatch match = pattern.match(MatchableCopy(line));
+        if (!match.hasMatch())
+            return nullptr;
+        auto group = [&](int n) {
+            return line.mid(match.capturedStart(n), match.capturedLength(n));
+        };
+        const QStringList parts = SplitKey(TrimBlanks(group(1)));
+        if (parts.isEmpty())
+            return nullptr;
+        auto value = std::make_unique<TTBPrefsValue>();
+        value->Name = parts.last();
+        value->Path = parts.mid(0, parts.size() - 1).join(QLatin1Char('.'));
+        value->Line = TrimBlanks(line);
+        value->SetValue(group(2));
+        return value;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+TTBPrefsNode* TTBPrefsFile::FindOrCreateNode(const QString& key)
+{
+    const QStringList parts = SplitKey(key);
+    if (parts.isEmpty())
+        return nullptr;
+    TTBPrefsNode* parent = nullptr;
+    TTBPrefsNodeList* level = &RootNodes;
+    QString path;
+    for (const QString& part : parts) {
+        path = path.isEmpty() ? part : path + QLatin1Char('.') + part;
+        TTBPrefsNode* node = level->Find(part);
+        if (!node) {
+            auto created = std::make_unique<TTBPrefsNode>();
+            created->Name = part;
+            created->Path = path;
+            created->Parent = parent;
+            node = level->Add(std::move(created));
+        }
+        parent = node;
+        level = &node->Children;
+    }
+    return parent;
+}
+
+TTBPrefsNode* TTBPrefsFile::FindNode(const QString& key) const
+{
+    const QStringList parts = SplitKey(key);
+    if (parts.isEmpty())
+        return nullptr;
+    const TTBPrefsNodeList* level = &RootNodes;
+    TTBPrefsNode* node = nullptr;
+    for (const QString& part : parts) {
+        node = level->Find(part);
+        if (!node)
+            return nullptr;
+        level = &node->Children;
+    }
+    return node;
+}
+
+QString TTBPrefsFile::GetValue(const QString& key, const QString& name) const
+{
+    const TTBPrefsNode* node = FindNode(key);
+    if (!node)
+        return {};
+    const TTBPrefsValue* value = node->Values.Find(name);
+    return value ? value->Text : QString();
+}
+
+QStringList TTBPrefsFile::GetValueList(const QString& key, const QString& name) const
+{
+    const TTBPrefsNode* node = FindNode(key);
+    if (!node)
+        return {};
+    const TTBPrefsValue* value = node->Values.Find(name);
+    return value ? value->AsList() : QStringList();
+}
+
+QStringList TTBPrefsFile::GetChildren(const QString& key, bool recursive, bool namesOnly) const
+{
+    QStringList out;
+    if (const TTBPrefsNode* node = FindNode(key))
+        CollectChildren(node, recursive, namesOnly, out);
+    return out;
+}
+
+QStringList TTBPrefsFile::GetKeyWithChildren(const QString& key, bool recursive) const
+{
+    const TTBPrefsNode* node = FindNode(key);
+    if (!node)
+        return {};
+    QStringList out{key};
+    if (recursive)
+        CollectChildren(node, true, false, out);
+    return out;
+}
+
+QStringList TTBPrefsFile::GetLines(const QStringList& keys, bool recursive) const
+{
+    QStringList out;
+    for (const QString& key : keys) {
+        const TTBPrefsNode* node = FindNode(key);
+        if (!node)
+            continue;
+        AppendValueLines(node, out);
+        if (recursive)
+            AppendDescendantLines(node, keys, out);
+    }
+    return out;
+}
+
+QStringList TTBPrefsFile::GetKeyLines(const QString& key, bool recursive) const
+{
+    return GetLines(QStringList{key}, recursive);
+}
+
+bool TTBPrefsFile::SaveKeysToFile(const QStringList& keys, const QString& fileName) const
+{
+    return WriteLinesAtomically(GetLines(keys, true), fileName);
+}
+
+QString TTBPrefsFile::MakeRelativePath(const QString& absoluteDir) const
+{
+    auto split = [](const QString& path) {
+        QStringList parts;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= path.size(); ++i) {
+            if (i == path.size() || path.at(i) == QLatin1Char('/') ||
+                path.at(i) == QLatin1Char('\\')) {
+                if (i > start)
+                    parts.append(path.mid(start, i - start));
+                start = i + 1;
+            }
+        }
+        return parts;
+    };
+    // Both separators, so that a Windows profile's file name works the same as a Linux one.
+    QStringList base = split(FileName);
+    if (!base.isEmpty())
+        base.removeLast(); // the file's own name
+    const QStringList target = split(absoluteDir);
+    qsizetype common = 0;
+    while (common < base.size() && common < target.size() && base[common] == target[common])
+        ++common;
+    QString result = QStringLiteral("[ProfD]");
+    for (qsizetype i = common; i < base.size(); ++i)
+        result += QLatin1String("../");
+    for (qsizetype i = common; i < target.size(); ++i)
+        result += target[i] + QLatin1Char('/');
+    if (result.endsWith(QLatin1Char('/')))
+        result.chop(1);
+    return result;
+}
+
+bool TTBPrefsFile::SetValueText(const QString& key, const QString& name, uint8_t kind,
+                                const QString& text)
+{
+    TTBPrefsNode* node = FindOrCreateNode(key);
+    TTBPrefsValueList& list = node ? node->Values : RootValues;
+    TTBPrefsValue* value = list.Find(name);
+    if (!value) {
+        auto created = std::make_unique<TTBPrefsValue>();
+        created->Name = name;
+        created->Path = node ? node->Path : QString();
+        created->Node = node;
+        value = list.Add(std::move(created));
+    } else {
+        value->Line.clear();
+    }
+    value->Kind = kind;
+    value->Text = text;
+    Modified = true;
+    return true;
+}
+
+bool TTBPrefsFile::SetString(const QString& key, const QString& name, const QString& text)
+{
+    return SetValueText(key, name, pkString, text);
+}
+
+bool TTBPrefsFile::SetBool(const QString& key, const QString& name, bool flag)
+{
+    return SetValueText(key, name, pkBoolean,
+                        flag ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+bool TTBPrefsFile::DeleteValue(const QString& key, const QString& name)
+{
+    TTBPrefsNode* node = FindNode(key);
+    if (!node)
+        return false;
+    Modified = true;
+    return node->Values.Remove(name);
+}
+
+bool TTBPrefsFile::DeleteKey(const QString& key, bool withChildren)
+{
+    TTBPrefsNode* node = FindNode(key);
+    if (!node)
+        return false;
+    // Removing the values is a change to the file even when the node itself must stay, so it
+    // marks the file modified; otherwise a caller that saves only modified files would lose it.
+    if (node->Values.Count() > 0) {
+        node->Values.Clear();
+        Modified = true;
+    }
+    if (!withChildren && node->Children.Count() > 0)
+        return false;
+    TTBPrefsNodeList& owner = node->Parent ? node->Parent->Children : RootNodes;
+    owner.Remove(node);
+    Modified = true;
+    return true;
+}
+
+bool TTBPrefsFile::CopyNode(const QString& targetKey, const TTBPrefsNode* sourceNode)
+{
+    if (!sourceNode)
+        return false;
+    // Take the source's lines and children before the target exists: the source may be the
+    // target or one of its ancestors, and the copy must neither see its own additions nor
+    // replace a value that is still being read.
+    QStringList lines;
+    AppendValueLines(sourceNode, lines);
+    std::vector<const TTBPrefsNode*> children;
+    for (const auto& child : sourceNode->Children)
+        children.push_back(child.get());
+
+    TTBPrefsNode* target = FindOrCreateNode(targetKey);
+    if (!target)
+        return false;
+    bool copied = false;
+    for (const QString& line : lines) {
+        std::unique_ptr<TTBPrefsValue> value = ParseLine(line);
+        if (!value)
+            continue;
+        value->Path = target->Path;
+        value->Node = target;
+        target->Values.Add(std::move(value));
+        copied = true;
+    }
+    for (const TTBPrefsNode* child : children) {
+        CopyNode(target->Path + QLatin1Char('.') + child->Name, child);
+        copied = true;
+    }
+    if (copied)
+        Modified = true;
+    return copied;
+}
+
+bool TTBPrefsFile::AppendToList(const QString& key, const QString& name, const QStringList* items)
+{
+    if (!items)
+        return false;
+    const QStringList list = GetValueList(key, name) + *items;
+    return SetString(key, name, list.join(QLatin1Char(',')));
+}
+
+QString TTBPrefsFile::UniqueKeyName(const QString& parentKey, const QString& baseName,
+                                    int& number) const
+{
+    if (const TTBPrefsNode* parent = FindNode(parentKey)) {
+        while (parent->Children.Find(baseName + QString::number(number)))
+            ++number;
+    }
+    return baseName + QString::number(number);
+}
+
+void TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringList& accountKeys,
+                                  QString deferServer, QString directory)
+{
+    const QString accountRoot = QStringLiteral("mail.account");
+    const QString serverRoot = QStringLiteral("mail.server");
+    const QString identityRoot = QStringLiteral("mail.identity");
+    const QString smtpRoot = QStringLiteral("mail.smtpserver");
+    auto sub = [](const QString& root, const QString& key) {
+        return root + QLatin1Char('.') + key;
+    };
+
+    // The account that owns the store the imported servers are deferred to.
+    QString deferAccount;
+    if (!deferServer.isEmpty() && KeyExists(sub(serverRoot, deferServer))) {
+        for (const QString& n : GetChildren(accountRoot, false, true)) {
+            if (GetValue(sub(accountRoot, n), QStringLiteral("server")) == deferServer) {
+                deferAccount = n;
+                break;
+            }
+        }
+    }
+    if (deferAccount.isEmpty())
+        deferServer.clear();
+
+    if (!source || accountKeys.isEmpty() || (deferAccount.isEmpty() && directory.isEmpty()))
+        return;
+
+    const std::unique_ptr<TTBPrefsFile> src = source->Clone();
+    for (qsizetype i = 0; i < accountKeys.size();) {
+        const QString accountKey = sub(accountRoot, accountKeys[i]);
+        const QString server = src->GetValue(accountKey, QStringLiteral("server"));
+        if (!src->KeyExists(accountKey) || server.isEmpty() ||
+            !src->KeyExists(sub(serverRoot, server))) {
+            accountKeys.removeAt(i);
+            continue;
+        }
+        src->DeleteValue(sub(serverRoot, server), QStringLiteral("deferred_to_account"));
+        src->DeleteValue(sub(serverRoot, server), QStringLiteral("defer_get_new_mail"));
+        ++i;
+    }
+    if (accountKeys.isEmpty())
+        return;
+
+    int accountNumber = 1;
+    int serverNumber = 1;
+    int identityNumber = 1;
+    int smtpNumber = 1;
+    QStringList newAccounts;
+    QStringList copiedSmtp;
+    QStringList newSmtp;
+    if (!deferServer.isEmpty())
+        directory = GetValue(sub(serverRoot, deferServer), QStringLiteral("directory"));
+    const QString relDir = MakeRelativePath(directory);
+
+    for (const QString& key : std::as_const(accountKeys)) {
+        const QString newAccount = UniqueKeyName(accountRoot, QStringLiteral("account"), accountNumber);
+        newAccounts.append(newAccount);
+        CopyNode(sub(accountRoot, newAccount), src->FindNode(sub(accountRoot, key)));
+
+        const QString srcServer = src->GetValue(sub(accountRoot, key), QStringLiteral("server"));
+        const QString newServer = UniqueKeyName(serverRoot, QStringLiteral("server"), serverNumber);
+        CopyNode(sub(serverRoot, newServer), src->FindNode(sub(serverRoot, srcServer)));
+        SetString(sub(accountRoot, newAccount), QStringLiteral("server"), newServer);
+
+        if (deferServer.isEmpty()) {
+            deferAccount = newAccount;
+            deferServer = newServer;
+        }
+
+        QStringList newIds;
+        const QStringList ids = src->GetValueList(sub(accountRoot, key), QStringLiteral("identities"));
+        for (const QString& id : ids) {
+            const TTBPrefsNode* srcIdentity = src->FindNode(sub(identityRoot, id));
+            // An identity listed but not defined in the source would leave a reference to a
+            // key that another identity gets next.
+            if (!srcIdentity)
+                continue;
+            const QString newId = UniqueKeyName(identityRoot, QStringLiteral("id"), identityNumber);
+            CopyNode(sub(identityRoot, newId), srcIdentity);
+            newIds.append(newId);
+
+            const QString identityKey = sub(identityRoot, newId);
+            const QString smtp = GetValue(identityKey, QStringLiteral("smtpServer"));
+            if (smtp.isEmpty())
+                continue;
+            qsizetype index = copiedSmtp.indexOf(smtp);
+            if (index < 0) {
+                const TTBPrefsNode* srcSmtp = src->FindNode(sub(smtpRoot, smtp));
+                if (!srcSmtp) {
+                    // The key names a server only the source file knew nothing about; kept,
+                    // it would point at whatever server has that key here. Without it
+                    // Thunderbird sends through its default server.
+                    DeleteValue(identityKey, QStringLiteral("smtpServer"));
+                    continue;
+                }
+                const QString newKey = UniqueKeyName(smtpRoot, QStringLiteral("smtp"), smtpNumber);
+                CopyNode(sub(smtpRoot, newKey), srcSmtp);
+                copiedSmtp.append(smtp);
+                newSmtp.append(newKey);
+                index = copiedSmtp.size() - 1;
+            }
+            SetString(identityKey, QStringLiteral("smtpServer"), newSmtp[index]);
+        }
+        if (!newIds.isEmpty())
+            SetString(sub(accountRoot, newAccount), QStringLiteral("identities"),
+                      newIds.join(QLatin1Char(',')));
+
+        const QString serverKey = sub(serverRoot, newServer);
+        SetString(serverKey, QStringLiteral("directory"), directory);
+        SetString(serverKey, QStringLiteral("directory-rel"), relDir);
+        if (newServer != deferServer) {
+            SetString(serverKey, QStringLiteral("deferred_to_account"), deferAccount);
+            SetBool(serverKey, QStringLiteral("defer_get_new_mail"), true);
+        }
+
+        // Two servers with the same host and user confuse Thunderbird's account lookup, so
+        // the imported one gets a numbered host name.
+        const QString hostName = GetValue(serverKey, QStringLiteral("hostname"));
+        const QString userName = GetValue(serverKey, QStringLiteral("userName"));
+        QString host = hostName;
+        const QStringList servers = GetChildren(serverRoot, false, true);
+        int k = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            bool clash = false;
+            for (const QString& s : servers) {
+                if (s == newServer)
+                    continue;
+                const QString other = sub(serverRoot, s);
+                if (GetValue(other, QStringLiteral("hostname")).compare(host, Qt::CaseInsensitive) == 0 &&
+                    GetValue(other, QStringLiteral("userName")).compare(userName, Qt::CaseInsensitive) == 0) {
+                    clash = true;
+                    break;
+                }
+            }
+            if (!clash)
+                break;
+            ++k;
+            host = hostName + QLatin1Char('(') + QString::number(k) + QLatin1Char(')');
+        }
+        SetString(serverKey, QStringLiteral("hostname"), host);
+    }
+
+    if (!newAccounts.isEmpty())
+        AppendToList(QStringLiteral("mail.accountmanager"), QStringLiteral("accounts"), &newAccounts);
+    if (!newSmtp.isEmpty())
+        AppendToList(QStringLiteral("mail"), QStringLiteral("smtpservers"), &newSmtp);
+    Modified = true;
+}
+
+QStringList TTBPrefsFile::CollectSaveLines() const
+{
+    QStringList lines;
+    for (const auto& value : RootValues)
+        lines.append(value->ToLine());
+    std::deque<const TTBPrefsNode*> queue;
+    for (const auto& node : RootNodes)
+        queue.push_back(node.get());
+    while (!queue.empty()) {
+        const TTBPrefsNode* node = queue.front();
+        queue.pop_front();
+        for (const auto& child : node->Children)
+            queue.push_back(child.get());
+        AppendValueLines(node, lines);
+    }
+    return lines;
+}
+
+QString TTBPrefsFile::BackupFileName(const QString& fileName, const QString& stamp)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    QString name = info.completeBaseName() + QLatin1Char('_') + stamp;
+    if (!suffix.isEmpty())
+        name += QLatin1Char('.') + suffix;
+    name += QLatin1String(".bak");
+    return fileName.contains(QLatin1Char('/')) ? info.path() + QLatin1Char('/') + name : name;
+}
+
+bool TTBPrefsFile::Save(const QString& fileName, bool makeBackup)
+{
+    const QString target = fileName.isEmpty() ? FileName : fileName;
+    if (target.isEmpty())
+        return false;
+    QStringList lines = CollectSaveLines();
+    if (lines.isEmpty())
+        return true;
+
+    if (makeBackup && QFileInfo::exists(target)) {
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        const QString backup = BackupFileName(target, stamp);
+        // A copy rather than a move: the old file stays in place until the new one has been
+        // written completely. A copy made in the same second already holds an older state.
+        if (!QFileInfo::exists(backup) && !QFile::copy(target, backup)) {
+            qCWarning(lcPrefs) << "cannot keep a backup copy of" << target << "as" << backup;
+            return false;
+        }
+    }
+
+    std::stable_sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    if (!WriteLinesAtomically(lines, target))
+        return false;
+    Modified = false;
+    return true;
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class TTBPrefsNode;
+
+// Kinds of a preference value, as stored in TTBPrefsValue::Kind.
+enum : uint8_t {
+    pkNumber = 0,
+    pkBoolean = 1,
+    pkString = 2,
+};
+
+// Raised by TTBPrefsFile's file constructor when the file is missing or cannot be read.
+class EPrefsFileNotFound : public std::runtime_error
+{
+public:
+    explicit EPrefsFileNotFound(const QString& fileName);
+    QString Message() const { return m_message; }
+    QString FileName() const { return m_fileName; }
+
+private:
+    QString m_message;
+    QString m_fileName;
+};
+
+// One user_pref entry: the key's last part and the value, attached to the node of the rest of
+// the key.
+class TTBPrefsValue
+{
+public:
+    QString Path;                 // key without its last part; empty for a key without a dot
+    QString Name;                 // last key part
+    TTBPrefsNode* Node = nullptr; // none for a root value
+    uint8_t Kind = pkString;
+    QString Text; // strings unquoted and unescaped; numbers and booleans as written
+    QString Line; // trimmed source line; empty for a value made by an edit
+
+    // Takes the value text as it stands after the comma in a user_pref line.
+    void SetValue(const QString& rawText);
+    // The canonical user_pref line of this value.
+    QString ToLine() const;
+    // A string split at "," (empty pieces dropped); a number or boolean as one element.
+    QStringList AsList() const;
+};
+
+// Ordered list of values owned by a node or by the file. Names are case-sensitive; adding a
+// value whose name is already present replaces the old one in its place.
+class TTBPrefsValueList
+{
+public:
+    using Items = std::vector<std::unique_ptr<TTBPrefsValue>>;
+
+    int Count() const { return int(m_items.size()); }
+    TTBPrefsValue* Get(int index) const { return m_items.at(size_t(index)).get(); }
+    // Adds by the rule above; returns the value now in the list.
+    TTBPrefsValue* Add(std::unique_ptr<TTBPrefsValue> value);
+    void Delete(int index);
+    void Clear();
+    int IndexOf(const QString& name) const;
+    TTBPrefsValue* Find(const QString& name) const;
+    // Removes the value of that name; true when there was one.
+    bool Remove(const QString& name);
+
+    Items::const_iterator begin() const { return m_items.begin(); }
+    Items::const_iterator end() const { return m_items.end(); }
+
+private:
+    Items m_items;
+    QHash<QString, TTBPrefsValue*> m_byName;
+};
+
+// Ordered list of child nodes. Names are found after trimming and without regard to case.
+class TTBPrefsNodeList
+{
+public:
+    using Items = std::vector<std::unique_ptr<TTBPrefsNode>>;
+
+    int Count() const { return int(m_items.size()); }
+    TTBPrefsNode* Get(int index) const { return m_items.at(size_t(index)).get(); }
+    TTBPrefsNode* Add(std::unique_ptr<TTBPrefsNode> node);
+    void Delete(int index);
+    void Clear();
+    TTBPrefsNode* Find(const QString& name) const;
+    // Removes and releases the node with its subtree; true when it was in the list.
+    bool Remove(const TTBPrefsNode* node);
+
+    Items::const_iterator begin() const { return m_items.begin(); }
+    Items::const_iterator end() const { return m_items.end(); }
+
+private:
+    static QString LookupKey(const QString& name);
+
+    Items m_items;
+    QHash<QString, TTBPrefsNode*> m_byName;
+};
+
+// One part of a dotted key, with the values directly under it and its child parts.
+class TTBPrefsNode
+{
+public:
+    TTBPrefsNode* Parent = nullptr;
+    QString Name; // key part as first seen
+    QString Path; // full dotted key
+    TTBPrefsValueList Values;
+    TTBPrefsNodeList Children;
+};
+
+// A parsed prefs.js: a tree of dotted keys that can be queried, edited and written back.
+class TTBPrefsFile
+{
+public:
+    // Reads and parses the file; throws EPrefsFileNotFound when it does not exist.
+    explicit TTBPrefsFile(const QString& fileName);
+    static std::unique_ptr<TTBPrefsFile> CreateFromLines(const QStringList& lines);
+    // A new file from the lines as read, without later edits.
+    std::unique_ptr<TTBPrefsFile> Clone() const;
+
+    TTBPrefsFile(const TTBPrefsFile&) = delete;
+    TTBPrefsFile& operator=(const TTBPrefsFile&) = delete;
+
+    QString FileName;
+    QStringList Lines; // raw lines as read; never changed by edits
+    TTBPrefsNodeList RootNodes;
+    TTBPrefsValueList RootValues;
+    bool Modified = false;
+
+    // Queries
+    TTBPrefsNode* FindNode(const QString& key) const;
+    bool KeyExists(const QString& key) const { return FindNode(key) != nullptr; }
+    QString GetValue(const QString& key, const QString& name) const;
+    QStringList GetValueList(const QString& key, const QString& name) const;
+    QStringList GetChildren(const QString& key, bool recursive, bool namesOnly) const;
+    QStringList GetKeyWithChildren(const QString& key, bool recursive) const;
+    QStringList GetLines(const QStringList& keys, bool recursive) const;
+    QStringList GetKeyLines(const QString& key, bool recursive) const;
+    // Writes GetLines(keys, true) as they are; false when the file could not be written.
+    bool SaveKeysToFile(const QStringList& keys, const QString& fileName) const;
+    QString MakeRelativePath(const QString& absoluteDir) const;
+
+    // Edits
+    bool SetString(const QString& key, const QString& name, const QString& text);
+    bool SetBool(const QString& key, const QString& name, bool flag);
+    bool DeleteValue(const QString& key, const QString& name);
+    bool DeleteKey(const QString& key, bool withChildren);
+    bool CopyNode(const QString& targetKey, const TTBPrefsNode* sourceNode);
+    bool AppendToList(const QString& key, const QString& name, const QStringList* items);
+    // accountKeys is narrowed to the keys that were imported.
+    void ImportAccounts(const TTBPrefsFile* source, QStringList& accountKeys,
+                        QString deferServer, QString directory);
+
+    // Writes all values sorted, one per line with CR LF ends. With makeBackup, an existing
+    // file is first copied to name_yyyy-MM-dd_HH-mm-ss.ext.bak beside it. The file is replaced
+    // atomically. True when written, or when there was nothing to write; false when the file
+    // (or its backup copy) could not be written, in which case the old file is unchanged.
+    bool Save(const QString& fileName = QString(), bool makeBackup = true);
+    // The name the backup copy of fileName gets for the given time stamp text.
+    static QString BackupFileName(const QString& fileName, const QString& stamp);
+
+    // Helpers
+    TTBPrefsNode* FindOrCreateNode(const QString& key);
+    static std::unique_ptr<TTBPrefsValue> ParseLine(const QString& line);
+    // Chooses baseName + n for the first n >= number that is not a child of parentKey;
+    // number is updated to that n.
+    QString UniqueKeyName(const QString& parentKey, const QString& baseName, int& number) const;
+
+private:
+    TTBPrefsFile() = default;
+    void Parse();
+    void AttachValue(std::unique_ptr<TTBPrefsValue> value, TTBPrefsNode*& lastNode);
+    bool SetValueText(const QString& key, const QString& name, uint8_t kind, const QString& text);
+    QStringList CollectSaveLines() const;
+};
