@@ -2,6 +2,8 @@
 
 #include "format/ZipArchive.h"
 
+#include "common/FileFunctions.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -61,13 +63,6 @@ QStringList SplitTextLines(const QString& text)
     if (start < text.size())
         lines.append(text.mid(start));
     return lines;
-}
-
-QString WithSlash(const QString& folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
-        return folder;
-    return folder + QLatin1Char('/');
 }
 
 } // namespace
@@ -431,72 +426,25 @@ QStringList TSystemFileStructure::FindFilesMulti(const QStringList& extensions,
                                                  const QString& folder, bool namesOnly,
                                                  int maxCount, bool recursive) const
 {
-    QStringList result;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return result;
-    QStringList masks;
-    for (const QString& e : extensions)
-        masks.append(e.startsWith(QLatin1Char('*')) ? e : QLatin1Char('*') + e);
-    if (masks.isEmpty())
-        masks.append(QStringLiteral("*"));
-
-    const QDir::Filters fileFilter = QDir::Files | QDir::Hidden | QDir::System;
-    const QDir::Filters dirFilter = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
-    // Symbolic links to folders are followed, but a folder is visited only once.
-    QSet<QString> visited;
-    std::vector<QString> stack{WithSlash(folder)};
-    while (!stack.empty()) {
-        const QString dirPath = stack.back();
-        stack.pop_back();
-        const QString canonical = QFileInfo(dirPath).canonicalFilePath();
-        if (visited.contains(canonical))
-            continue;
-        visited.insert(canonical);
-        const QDir dir(dirPath);
-        QSet<QString> taken;
-        for (const QString& mask : masks) {
-            for (const QString& name : dir.entryList(QStringList{mask}, fileFilter, order)) {
-                if (maxCount > 0 && result.size() >= maxCount)
-                    return result;
-                if (taken.contains(name))
-                    continue;
-                taken.insert(name);
-                result.append(namesOnly ? name : dirPath + name);
-            }
-        }
-        if (recursive) {
-            const QStringList subs = dir.entryList(dirFilter, order);
-            for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-                stack.push_back(dirPath + *it + QLatin1Char('/'));
-        }
-    }
-    return result;
+        return {};
+    const QStringList masks = extensions.isEmpty() ? QStringList{QStringLiteral("*")} : extensions;
+    return ::FindFiles(folder, masks, namesOnly, maxCount, recursive);
 }
 
 QStringList TSystemFileStructure::ListFolders(const QString& folder, bool recursive,
                                               bool namesOnly) const
 {
-    QStringList result;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return result;
-    const QDir::Filters dirFilter = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    QSet<QString> visited;
-    // Level by level within each branch: a folder's sub-folders, then each of theirs in turn.
-    std::function<void(const QString&)> listLevel = [&](const QString& dirPath) {
-        const QString canonical = QFileInfo(dirPath).canonicalFilePath();
-        if (visited.contains(canonical))
-            return;
-        visited.insert(canonical);
-        const QStringList subs = QDir(dirPath).entryList(dirFilter, QDir::Name | QDir::IgnoreCase);
-        for (const QString& sub : subs)
-            result.append(namesOnly ? sub : dirPath + sub + QLatin1Char('/'));
-        if (recursive) {
-            for (const QString& sub : subs)
-                listLevel(dirPath + sub + QLatin1Char('/'));
+        return {};
+    QStringList result = ListSubfolders(folder, recursive, namesOnly);
+    // Names compare with the archive's folder names, which carry no "/".
+    if (namesOnly) {
+        for (QString& name : result) {
+            if (name.endsWith(QLatin1Char('/')))
+                name.chop(1);
         }
-    };
-    listLevel(WithSlash(folder));
+    }
     return result;
 }
 
