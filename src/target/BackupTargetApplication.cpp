@@ -1,7 +1,9 @@
 #include "target/BackupTargetApplication.h"
 
 #include "categories/BackupCategory.h"
-#include "target/TargetSystem.h"
+#include "common/FileFunctions.h"
+#include "common/SystemFunctions.h"
+#include "common/TextFunctions.h"
 
 namespace {
 
@@ -73,8 +75,8 @@ void TBackupTargetApplication::CheckInstallation()
 
 void TBackupTargetApplication::CheckExecutable()
 {
-    TargetSystem::ExpandPlaceholders(ExePath);
-    Installed = TargetSystem::FileExists(ExePath);
+    ExpandPathPlaceholders(ExePath);
+    Installed = FileExistsQuiet(ExePath);
     if (!Installed)
         ExePath.clear();
 }
@@ -87,13 +89,13 @@ void TBackupTargetApplication::CheckVersionSupported()
 TVersion TBackupTargetApplication::ReadVersion()
 {
     if (Installed && ExePath != kPlaceholderExePath)
-        return TargetSystem::ProgramVersion(ExePath);
+        return GetFileVersion(ExePath);
     return TVersion();
 }
 
 bool TBackupTargetApplication::IsRunning()
 {
-    return Installed && TargetSystem::IsProgramRunning(ExePath);
+    return Installed && IsProgramRunning(ExePath);
 }
 
 void TBackupTargetApplication::Create()
@@ -210,9 +212,8 @@ void TAppProfile::Create(TBackupTargetApplication* application, const QString& p
 
     ProfilePath = profilePath;
     if (!ProfilePath.isEmpty()) {
-        if (!ProfilePath.endsWith(QLatin1Char('/')))
-            ProfilePath += QLatin1Char('/');
-        TargetSystem::ExpandPlaceholders(ProfilePath);
+        ProfilePath = IncludeTrailingBackslash(ProfilePath);
+        ExpandPathPlaceholders(ProfilePath);
     }
 
     InitProfile();

@@ -2,7 +2,9 @@
 
 #include "categories/BackupCategory.h"
 #include "common/RegistryFunctions.h"
-#include "target/TargetSystem.h"
+#include "common/FileFunctions.h"
+#include "common/SystemFunctions.h"
+#include "common/TextFunctions.h"
 #include "target/ThunderbirdLocator.h"
 #include "target/ThunderbirdPortableApplication.h"
 
@@ -48,6 +50,11 @@ QString CleanFolder(const QString& path)
     return clean;
 }
 
+bool FolderExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
 bool IsPortable(const TBackupTargetApplication* application)
 {
     return dynamic_cast<const TThunderbirdPorableApplication*>(application) != nullptr;
@@ -79,7 +86,7 @@ void TThunderbirdApplication::InitApplicationInfo()
     ProfilesIniPath.clear();
     PortableFound = false;
 
-    const auto found = [this] { return TargetSystem::FileExists(ExePath); };
+    const auto found = [this] { return FileExistsQuiet(ExePath); };
 
     QString version;
     if (!found()) {
@@ -125,14 +132,14 @@ void TThunderbirdApplication::InitApplicationInfo()
             ProgramSearchList.value_or(ThunderbirdLocator::ProgramCandidates()));
 
     if (found()) {
-        Version = TargetSystem::ProgramVersion(ExePath);
+        Version = GetFileVersion(ExePath);
         ProfilesIniPath = ThunderbirdLocator::ProfilesIniPath();
     } else {
         ExePath.clear();
     }
 
     for (const QString& folder : PortableSearchPaths) {
-        if (!TargetSystem::FolderExists(folder))
+        if (!FolderExists(folder))
             continue;
         auto portable = MakeTargetApplication<TThunderbirdPorableApplication>(folder);
         if (!portable->Installed || !portable->HasProfiles)
@@ -149,7 +156,7 @@ void TThunderbirdApplication::InitApplicationInfo()
 
 void TThunderbirdApplication::CheckInstallation()
 {
-    InstallationValid = TargetSystem::FileExists(ProfilesIniPath) || PortableFound;
+    InstallationValid = FileExistsQuiet(ProfilesIniPath) || PortableFound;
 }
 
 bool TThunderbirdApplication::IsRunning()
@@ -242,7 +249,7 @@ void TThunderbirdApplication::LoadProfiles()
     }
 
     for (const QString& folder : PortableSearchPaths) {
-        if (!TargetSystem::FolderExists(folder))
+        if (!FolderExists(folder))
             continue;
         auto portable = MakeTargetApplication<TThunderbirdPorableApplication>(folder);
         if (!portable->Installed || !portable->HasProfiles)
@@ -288,7 +295,7 @@ void TThunderbirdProfile::ReadProfileInfo()
     }
     // A profile without a folder must not find a prefs.js in the working folder.
     IsInstalled = !ProfilePath.isEmpty()
-                  && TargetSystem::FileExists(ProfilePath + QStringLiteral("prefs.js"));
+                  && FileExistsQuiet(ProfilePath + QStringLiteral("prefs.js"));
 }
 
 void TThunderbirdProfile::InitCategoryArray()
@@ -325,7 +332,7 @@ uint32_t TThunderbirdProfile::GetAvailableCategories() const
 
 bool TThunderbirdProfile::IsLocked() const
 {
-    return !FromBackup && TargetSystem::IsProfileLocked(ProfilePath);
+    return !FromBackup && IsProfileLocked(ProfilePath);
 }
 
 void TThunderbirdProfileVx::CreateCategories()

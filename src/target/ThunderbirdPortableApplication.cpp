@@ -1,9 +1,12 @@
 #include "target/ThunderbirdPortableApplication.h"
 
 #include "target/IniText.h"
-#include "target/TargetSystem.h"
+#include "common/FileFunctions.h"
+#include "common/SystemFunctions.h"
+#include "common/TextFunctions.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -13,17 +16,15 @@ const QString kDefaultProfile1 = QStringLiteral("Data/profile/");
 const QString kProfileFolder2 = QStringLiteral("Profilordner");
 const QString kProgram2 = QStringLiteral("thunderbird/Thunderbird.exe");
 
-QString WithTrailingSlash(const QString& path)
+bool FolderExists(const QString& path)
 {
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
+    return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
 } // namespace
 
 TThunderbirdPorableApplication::TThunderbirdPorableApplication(const QString& folder)
-    : RootFolder(WithTrailingSlash(folder))
+    : RootFolder(IncludeTrailingBackslash(folder))
 {
 }
 
@@ -60,28 +61,28 @@ void TThunderbirdPorableApplication::InitApplicationInfo()
 
     Layout = 0;
     ProfileDir.clear();
-    if (TargetSystem::FileExists(RootFolder + kSettingsIni)
-        && TargetSystem::FileExists(RootFolder + kProgram1))
+    if (FileExistsQuiet(RootFolder + kSettingsIni)
+        && FileExistsQuiet(RootFolder + kProgram1))
         Layout = 1;
-    else if (TargetSystem::FolderExists(RootFolder + kProfileFolder2)
-             && TargetSystem::FileExists(RootFolder + kProgram2))
+    else if (FolderExists(RootFolder + kProfileFolder2)
+             && FileExistsQuiet(RootFolder + kProgram2))
         Layout = 2;
 
     if (Layout == 1) {
         QString last = TIniText::FromFile(RootFolder + kSettingsIni)
                            .ReadString(QStringLiteral("ThunderbirdPortableSettings"),
                                        QStringLiteral("LastProfileDirectory"));
-        last = WithTrailingSlash(last);
+        last = IncludeTrailingBackslash(last);
         // The settings name the folder by its full path; a relative one would be looked up in
         // whatever folder the program happens to run in.
-        if (!QDir::isAbsolutePath(last) || !TargetSystem::FolderExists(last))
+        if (!QDir::isAbsolutePath(last) || !FolderExists(last))
             last = RootFolder + kDefaultProfile1;
         ExePath = RootFolder + kProgram1;
-        Version = TargetSystem::ProgramVersion(ExePath);
+        Version = GetFileVersion(ExePath);
         ProfileDir = last;
     } else if (Layout == 2) {
         ExePath = RootFolder + kProgram2;
-        Version = TargetSystem::ProgramVersion(ExePath);
+        Version = GetFileVersion(ExePath);
         ProfileDir = RootFolder + kProfileFolder2 + QLatin1Char('/');
     }
 }
@@ -89,18 +90,18 @@ void TThunderbirdPorableApplication::InitApplicationInfo()
 void TThunderbirdPorableApplication::CheckInstallation()
 {
     InstallationValid = !ProfileDir.isEmpty()
-                        && TargetSystem::FileExists(ProfileDir + QStringLiteral("prefs.js"));
+                        && FileExistsQuiet(ProfileDir + QStringLiteral("prefs.js"));
 }
 
 void TThunderbirdPorableApplication::LoadProfiles()
 {
-    if (TargetSystem::FolderExists(ProfileDir))
+    if (FolderExists(ProfileDir))
         Profiles.Add(MakeProfile<TThunderbirdProfile>(this, ProfileDir, AppName));
 }
 
 bool TThunderbirdPorableApplication::IsUsableFolder(const QString& folder)
 {
-    if (!TargetSystem::FolderExists(folder))
+    if (!FolderExists(folder))
         return false;
     const auto portable = MakeTargetApplication<TThunderbirdPorableApplication>(folder);
     return portable->Installed && portable->HasProfiles;
