@@ -3,6 +3,7 @@
 #include "app/AppShell.h"
 #include "app/OptionsManager.h"
 #include "app/Placeholders.h"
+#include "app/TargetApplicationAdapter.h"
 #include "app/TranslationManager.h"
 #include "common/Messages.h"
 #include "common/RegistryFunctions.h"
@@ -49,9 +50,22 @@ TSubManagerFactories TSubManagerFactories::Placeholders()
     return f;
 }
 
+TSubManagerFactories TSubManagerFactories::Default()
+{
+    TSubManagerFactories f = Placeholders();
+    f.TargetApplication = [](TBackupAppManager* m) {
+        // The options exist by now (they are made first) and know the portable search folders.
+        QStringList portable;
+        if (auto* tb = dynamic_cast<TTBOptionsManager*>(m->OptionsManager.get()))
+            portable = tb->PortableSearchPaths;
+        return MakeThunderbirdTarget(portable);
+    };
+    return f;
+}
+
 TSubManagerFactories& SubManagerFactories()
 {
-    static TSubManagerFactories factories = TSubManagerFactories::Placeholders();
+    static TSubManagerFactories factories = TSubManagerFactories::Default();
     return factories;
 }
 

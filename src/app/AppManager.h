@@ -34,6 +34,8 @@ struct TSubManagerFactories
 
     // Stand-ins that have nothing to offer.
     static TSubManagerFactories Placeholders();
+    // What this build has: the real mail client model, stand-ins for the rest.
+    static TSubManagerFactories Default();
 };
 
 // The process's factories; the start-up code and the tests replace members.

@@ -7,6 +7,7 @@
 #include "common/Messages.h"
 #include "common/RegistryFunctions.h"
 #include "common/Strings.h"
+#include "target/ThunderbirdPortableApplication.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -406,7 +407,9 @@ TTBOptionsManager::~TTBOptionsManager()
 
 std::function<bool(const QString&)>& TTBOptionsManager::PortablePathChecker()
 {
-    static std::function<bool(const QString&)> checker = [](const QString&) { return false; };
+    static std::function<bool(const QString&)> checker = [](const QString& folder) {
+        return TThunderbirdPorableApplication::IsUsableFolder(folder);
+    };
     return checker;
 }
 

@@ -100,7 +100,7 @@ public:
     virtual void ShowPortableOptions();
     void CheckPortablePaths();
 
-    // Whether a folder holds a usable portable installation with at least one profile.
-    // Replaced by the portable-installation support; until then no folder qualifies.
+    // Whether a folder holds a usable portable installation with at least one profile (tests
+    // replace it).
     static std::function<bool(const QString& folder)>& PortablePathChecker();
 };

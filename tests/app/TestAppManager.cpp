@@ -222,12 +222,15 @@ private slots:
 
     void placeholdersBlockWithMessage10250()
     {
-        m_world.reset(); // the real stand-ins of this build
+        m_world.reset();
+        const TSubManagerFactories saved = SubManagerFactories();
+        SubManagerFactories() = TSubManagerFactories::Placeholders();
         RecordingMessages messages;
         SetMessageService(&messages);
         auto app = Make({});
         app->Run();
         SetMessageService(nullptr);
+        SubManagerFactories() = saved;
         QCOMPARE(messages.Ids, QList<uint16_t>{10250});
         QVERIFY(app->Blocked);
         QVERIFY(m_form.Enabled[int(TMainButton::Viewer)]);
