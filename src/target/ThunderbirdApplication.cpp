@@ -2,6 +2,7 @@
 
 #include "categories/BackupCategory.h"
 #include "common/RegistryFunctions.h"
+#include "prefs/PrefsFile.h"
 #include "common/FileFunctions.h"
 #include "common/SystemFunctions.h"
 #include "common/TextFunctions.h"
@@ -328,6 +329,20 @@ uint32_t TThunderbirdProfile::GetAvailableCategories() const
             available |= uint32_t(1) << i;
     }
     return available;
+}
+
+TTBPrefsFile* TThunderbirdProfile::PrefsFile()
+{
+    if (!m_prefsFileRead && IsInstalled && !FromBackup) {
+        m_prefsFileRead = true;
+        try {
+            m_prefsFile = std::make_unique<TTBPrefsFile>(ProfilePath + QStringLiteral("prefs.js"));
+        } catch (const EPrefsFileNotFound&) {
+            // Gone since the profile was listed: the profile simply has no settings to offer.
+            m_prefsFile.reset();
+        }
+    }
+    return m_prefsFile.get();
 }
 
 bool TThunderbirdProfile::IsLocked() const

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TThunderbirdPorableApplication;
+class TTBPrefsFile;
 
 // Thunderbird as the target application: found through the registry keys its Windows installer
 // writes, and where they name nothing, on the PATH and in the usual install folders; the
@@ -81,8 +82,16 @@ public:
     // Another process holds the profile's lock, i.e. Thunderbird runs with it.
     bool IsLocked() const;
 
+    // The parsed prefs.js, read on first use (listing profiles does not need it); nullptr for a
+    // profile without prefs.js and for a backup profile.
+    TTBPrefsFile* PrefsFile();
+
 protected:
     void CreateCategoriesOf(TCategoryFormat format);
+
+private:
+    std::unique_ptr<TTBPrefsFile> m_prefsFile;
+    bool m_prefsFileRead = false;
 };
 
 // The same profile for a backup in the older format: other category classes.

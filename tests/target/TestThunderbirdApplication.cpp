@@ -1,5 +1,6 @@
 #include "common/RegistryFunctions.h"
 #include "platform/Registry.h"
+#include "prefs/PrefsFile.h"
 #include "target/ThunderbirdApplication.h"
 #include "target/ThunderbirdLocator.h"
 #include "target/ThunderbirdPortableApplication.h"
@@ -125,6 +126,23 @@ private:
     bool m_locked = false;
 };
 
+// Copies the real profile fixture (profiles.ini, installs.ini, tb-real/) into folder.
+bool CopyFixture(const QString& folder)
+{
+    const QString fixture = QStringLiteral(KAVOREN_TEST_DATA) + "/profiles/";
+    if (!QFileInfo(fixture + "profiles.ini").isFile())
+        return false;
+    QDirIterator it(fixture, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = folder + QDir(fixture).relativeFilePath(source);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::copy(source, target))
+            return false;
+    }
+    return true;
+}
+
 const QString kMozilla = QStringLiteral("\\Software\\Mozilla\\Mozilla Thunderbird\\");
 
 } // namespace
@@ -150,6 +168,7 @@ private slots:
     void installedAndPortableProfiles();
     void portableOnly();
     void portableProfilesSurviveReload();
+    void prefsFileOnFirstUse();
     void runningWithLockedProfile();
     void runningProgram();
     void realThunderbird();
@@ -585,6 +604,42 @@ void TestThunderbirdApplication::portableProfilesSurviveReload()
     }
 }
 
+void TestThunderbirdApplication::prefsFileOnFirstUse()
+{
+    Scratch scratch;
+    const QString program = MakeProgram(scratch.Home() + "tb/");
+    const QString data = scratch.Home() + ".thunderbird/";
+    if (!CopyFixture(data))
+        QSKIP("the Thunderbird profile fixture is missing");
+    QFile ini(data + "profiles.ini");
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("\n[Profile1]\nName=never started\nIsRelative=1\nPath=empty\n");
+    ini.close();
+    QDir().mkpath(data + "empty");
+
+    auto app = Detect({program});
+    QCOMPARE(app->Profiles.Count(), 2);
+    auto* real = dynamic_cast<TThunderbirdProfile*>(app->Profiles.GetProfile(0));
+    auto* empty = dynamic_cast<TThunderbirdProfile*>(app->Profiles.GetProfile(1));
+    QVERIFY(real && empty);
+    QVERIFY(real->IsInstalled);
+    TTBPrefsFile* prefs = real->PrefsFile();
+    QVERIFY(prefs != nullptr);
+    QCOMPARE(prefs->FileName, data + "tb-real/prefs.js");
+    QVERIFY(!prefs->GetValue("mail.accountmanager", "accounts").isEmpty());
+    QCOMPARE(real->PrefsFile(), prefs); // read once, kept by the profile
+    QVERIFY(empty->PrefsFile() == nullptr);
+
+    // A profile whose prefs.js disappeared after listing has none, without an error.
+    auto again = MakeProfile<TThunderbirdProfile>(app.get(), data + "tb-real", "Profile0");
+    QVERIFY(again->IsInstalled);
+    QVERIFY(QFile::rename(data + "tb-real/prefs.js", data + "tb-real/prefs.moved"));
+    QVERIFY(again->PrefsFile() == nullptr);
+
+    const TRecordedProfile recorded{TVersion(115, 0, 0, 0), false, "x", "Profile0"};
+    QVERIFY(MakeBackupProfile<TThunderbirdProfile>(nullptr, recorded)->PrefsFile() == nullptr);
+}
+
 void TestThunderbirdApplication::runningWithLockedProfile()
 {
     Scratch scratch;
@@ -644,17 +699,9 @@ void TestThunderbirdApplication::realThunderbird()
         QSKIP("Thunderbird is not installed on this machine (apt-get install thunderbird)");
 
     Scratch scratch;
-    const QString fixture = QStringLiteral(KAVOREN_TEST_DATA) + "/profiles/";
-    if (!QFileInfo(fixture + "profiles.ini").isFile())
-        QSKIP("the Thunderbird profile fixture is missing");
     const QString data = scratch.Home() + ".thunderbird/";
-    QDirIterator it(fixture, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = data + QDir(fixture).relativeFilePath(source);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QVERIFY(QFile::copy(source, target));
-    }
+    if (!CopyFixture(data))
+        QSKIP("the Thunderbird profile fixture is missing");
 
     auto app = std::make_unique<TThunderbirdApplication>();
     app->Create();
@@ -672,6 +719,8 @@ void TestThunderbirdApplication::realThunderbird()
     QVERIFY(names.first().Profile->IsDefault);
     QVERIFY(names.first().Profile->IsInstalled);
     QCOMPARE(names.first().Profile->ProfilePath, data + "tb-real/");
+    auto* profile = dynamic_cast<TThunderbirdProfile*>(names.first().Profile);
+    QVERIFY(profile && profile->PrefsFile());
 }
 
 QTEST_GUILESS_MAIN(TestThunderbirdApplication)
