@@ -8,6 +8,8 @@
 #include "common/Messages.h"
 #include "common/RegistryFunctions.h"
 #include "common/Strings.h"
+#include "common/SystemFunctions.h"
+#include "common/WindowsVersion.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -19,9 +21,6 @@
 namespace {
 
 constexpr RootKey kRoot = RootKey::CurrentUser;
-
-// The system code this build runs on: the start-up check accepts it (Windows codes are 0-8).
-constexpr int kLinuxVersionCode = 9;
 
 const char* const kAssertSource = "Basic Backup Architecture\\BackupAppManager";
 
@@ -77,8 +76,8 @@ TBackupAppManager::TBackupAppManager(const QStringList& args) : m_args(args)
         ProgramFolder = info.absolutePath();
         ProgramFileDate = info.lastModified();
     }
-    ProgramVersion = TVersion(QStringLiteral(KAVOREN_VERSION_TEXT));
-    WindowsVersion = kLinuxVersionCode;
+    ProgramVersion = GetFileVersion(ProgramFile);
+    WindowsVersion = GetWindowsVersionCode();
     CommandLineKind = clkNone;
 }
 
@@ -253,8 +252,7 @@ void TBackupAppManager::DispatchCommandLine()
 bool TBackupAppManager::CheckWindowsVersion()
 {
     if (WindowsVersion == 0 || WindowsVersion == 1) {
-        const QString name =
-            WindowsVersion == 0 ? GetString(1076) : QStringLiteral("Windows 95");
+        const QString name = WindowsVersionDisplayText(uint8_t(WindowsVersion));
         ShowHintMsgFmt(10253, {name});
     }
     return WindowsVersion > 1;

@@ -7,11 +7,10 @@
 #include "common/Messages.h"
 #include "common/RegistryFunctions.h"
 #include "common/Strings.h"
+#include "common/SystemFunctions.h"
 #include "target/ThunderbirdPortableApplication.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -22,23 +21,6 @@ QString WithSlash(const QString& path)
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return path;
     return path + QLatin1Char('/');
-}
-
-QString DocumentsFolder()
-{
-    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-}
-
-QString UserAppDataFolder()
-{
-    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-}
-
-QString TempFolder()
-{
-    const QString temp = QDir::tempPath();
-    const QString canonical = QFileInfo(temp).canonicalFilePath();
-    return WithSlash(canonical.isEmpty() ? temp : canonical);
 }
 
 int Clamp(int value, int low, int high)
@@ -68,7 +50,7 @@ const uint16_t kConfirmCancelRestoreMsg = 10260;
 TBackupOptionsManager::TBackupOptionsManager(TBackupAppManager* appManager)
     : TBackupAppSubManager(appManager)
 {
-    m_defaultBackupFolder = DocumentsFolder() + QStringLiteral("Backups/");
+    m_defaultBackupFolder = ::DocumentsFolder() + QStringLiteral("Backups/");
     LoadOptions();
 }
 
@@ -108,7 +90,7 @@ void TBackupOptionsManager::LoadOptions()
 
     OpenInViewer = ReadBool(kRoot, key, QStringLiteral("OpenInViewer"), true, true);
     AppDataFolder = WithSlash(ReadText(key, QStringLiteral("AppDataFolder"),
-                                       UserAppDataFolder() + QStringLiteral("Dunmarel/") +
+                                       ::AppDataFolder() + QStringLiteral("Dunmarel/") +
                                            programName + QLatin1Char('/')));
 
     Options.DefaultBackupFolder =
@@ -123,7 +105,7 @@ void TBackupOptionsManager::LoadOptions()
         WithSlash(ReadText(key, QStringLiteral("RecentRestoreFolder"), QString()));
     Options.UseRecentRestoreFolder =
         ReadBool(kRoot, key, QStringLiteral("UseRecentRestoreFolder"), true, true);
-    Options.TempFolder = WithSlash(ReadText(key, QStringLiteral("TempFolder"), TempFolder()));
+    Options.TempFolder = WithSlash(ReadText(key, QStringLiteral("TempFolder"), ::TempFolder()));
     const int level = ReadInteger(kRoot, key, QStringLiteral("CompressionLevel"), true, 1);
     Options.CompressionLevel = static_cast<uint8_t>(level < 0 || level > 9 ? 0 : level);
     Options.DoEnctyption = ReadBool(kRoot, key, QStringLiteral("DoEnctyption"), true, false);
