@@ -12,6 +12,7 @@
 class TAppProfile;
 class TBackupCategory;
 class TBackupFileReader;
+class TBackupFileStructure;
 
 // Raised for a programming error inside the target model (an index outside a list).
 class ETargetModelError : public std::logic_error
@@ -100,6 +101,9 @@ class TAppProfile
 public:
     TBackupTargetApplication* Application = nullptr;
     TBackupFileReader* BackupFileReader = nullptr; // not owned
+    // The archive of a backup profile, where its categories find their entries (owned by the
+    // reader, which sets it before the categories are created).
+    TBackupFileStructure* BackupStructure = nullptr;
     TVersion AppVersion;
     bool FromBackup = false;
     QString ProfilePath; // ends with "/"; empty for a backup profile
