@@ -43,6 +43,12 @@ QStringList SplitKey(const QString& key)
 // for quotes and line breaks are not doubled again.
 QString EscapeValue(const QString& text)
 {
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
+    });
+    if (plain)
+        return text;
     QString out;
     out.reserve(text.size() + 8);
     for (QChar c : text) {
@@ -115,11 +121,34 @@ QString MatchableCopy(const QString& text)
     return copy;
 }
 
+// Optional sign, digits with an optional fraction (or a fraction alone), optional exponent.
 bool IsNumberText(const QString& text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("\\A[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?\\z"));
-    return number.match(MatchableCopy(text)).hasMatch();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto digits = [&]() {
+        const qsizetype start = i;
+        while (i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'))
+            ++i;
+        return i - start;
+    };
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    qsizetype mantissa = digits();
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
 }
 
 // Removes /* ... */ comments from the joined text. A "/*" inside a quoted string or after
@@ -203,6 +232,21 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
+// The case-folded form of a line; ASCII, the usual case, is folded without Unicode tables.
+QString SortKey(const QString& line)
+{
+    QString key(line.size(), Qt::Uninitialized);
+    QChar* out = key.data();
+    const QChar* in = line.constData();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = in[i].unicode();
+        if (c >= 0x80)
+            return line.toCaseFolded();
+        out[i] = QChar(c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c);
+    }
+    return key;
+}
+
 bool WriteLinesAtomically(const QStringList& lines, const QString& fileName)
 {
     QString text;
@@ -268,7 +312,21 @@ EPrefsFileNotFound::EPrefsFileNotFound(const QString& fileName)
 
 void TTBPrefsValue::SetValue(const QString& rawText)
 {
-    QString t = UnescapeValue(TrimBlanks(rawText));
+    SetValue(QStringView(rawText));
+}
+
+void TTBPrefsValue::SetValue(QStringView rawText)
+{
+    while (!rawText.isEmpty() && IsBlank(rawText.front()))
+        rawText = rawText.mid(1);
+    while (!rawText.isEmpty() && IsBlank(rawText.back()))
+        rawText.chop(1);
+    QString unescaped;
+    QStringView t = rawText;
+    if (t.contains(QLatin1Char('\\'))) {
+        unescaped = UnescapeValue(t.toString());
+        t = unescaped;
+    }
     if (t == QLatin1String("\"\"")) {
         Text.clear();
         Kind = pkString;
@@ -277,14 +335,14 @@ void TTBPrefsValue::SetValue(const QString& rawText)
     bool leading = false;
     bool trailing = false;
     if (t.startsWith(QLatin1Char('"'))) {
-        t.remove(0, 1);
+        t = t.mid(1);
         leading = true;
     }
     if (!t.isEmpty() && t.endsWith(QLatin1Char('"'))) {
         t.chop(1);
         trailing = true;
     }
-    Text = t;
+    Text = t.toString();
     if (leading && trailing)
         Kind = pkString;
     else if (IsNumberText(Text))
@@ -298,12 +356,23 @@ void TTBPrefsValue::SetValue(const QString& rawText)
 
 QString TTBPrefsValue::ToLine() const
 {
-    const QString key = Path.isEmpty() ? Name : Path + QLatin1Char('.') + Name;
-    QString v = EscapeValue(Text);
+    const QString v = EscapeValue(Text);
+    QString line;
+    line.reserve(16 + Path.size() + Name.size() + v.size());
+    line += QLatin1String("user_pref(\"");
+    if (!Path.isEmpty()) {
+        line += Path;
+        line += QLatin1Char('.');
+    }
+    line += Name;
+    line += QLatin1String("\", ");
     if (Kind == pkString)
-        v = QLatin1Char('"') + v + QLatin1Char('"');
-    return QLatin1String("user_pref(\"") + key + QLatin1String("\", ") + v +
-           QLatin1String(");");
+        line += QLatin1Char('"');
+    line += v;
+    if (Kind == pkString)
+        line += QLatin1Char('"');
+    line += QLatin1String(");");
+    return line;
 }
 
 QStringList TTBPrefsValue::AsList() const
@@ -380,7 +449,12 @@ bool TTBPrefsValueList::Remove(const QString& name)
 
 QString TTBPrefsNodeList::LookupKey(const QString& name)
 {
-    return TrimBlanks(name).toCaseFolded();
+    const QString trimmed = TrimBlanks(name);
+    // Most key parts are lower-case ASCII already; they need no folded copy.
+    const bool folded = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) {
+        return c.unicode() < 0x80 && !(c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+    return folded ? trimmed : trimmed.toCaseFolded();
 }
 
 TTBPrefsNode* TTBPrefsNodeList::Add(std::unique_ptr<TTBPrefsNode> node)
@@ -461,9 +535,22 @@ std::unique_ptr<TTBPrefsFile> TTBPrefsFile::Clone() const
 void TTBPrefsFile::Parse()
 {
     try {
-        const QString text = RemoveBlockComments(Lines.join(QLatin1Char('\n')));
+        // Only block comments and lines with embedded breaks need the joined text; the usual
+        // file has neither and is parsed line by line as it stands.
+        const bool needsJoin = std::any_of(Lines.begin(), Lines.end(), [](const QString& line) {
+            const qsizetype n = line.size();
+            const QChar* c = line.constData();
+            for (qsizetype i = 0; i < n; ++i) {
+                if (c[i] == QLatin1Char('\n') || c[i] == QLatin1Char('\r') ||
+                    (c[i] == QLatin1Char('/') && i + 1 < n && c[i + 1] == QLatin1Char('*')))
+                    return true;
+            }
+            return false;
+        });
+        const QStringList lines =
+            needsJoin ? SplitLines(RemoveBlockComments(Lines.join(QLatin1Char('\n')))) : Lines;
         TTBPrefsNode* lastNode = nullptr;
-        for (const QString& rawLine : SplitLines(text)) {
+        for (const QString& rawLine : lines) {
             const QString line = TrimBlanks(rawLine);
             if (line.isEmpty())
                 continue;
@@ -498,6 +585,8 @@ std::unique_ptr<TTBPrefsValue> TTBPrefsFile::ParseLine(const QString& line)
     static const QRegularExpression pattern(
         QStringLiteral("^user_pref[ \\t]*\\([ \\t]*\"([^\\n\\r\\f\\e\\a]+?)\"[ \\t]*,[ \\t]*"
                        "([^\\n\\r]+)[ \\t]*\\)[ \\t]*;$"));
+    if (!line.startsWith(QLatin1String("user_pref")))
+        return nullptr;
     try {
         const QRegularExpressionMatch match = pattern.match(MatchableCopy(line));
         if (!match.hasMatch())
@@ -505,14 +594,23 @@ std::unique_ptr<TTBPrefsValue> TTBPrefsFile::ParseLine(const QString& line)
         auto group = [&](int n) {
             return line.mid(match.capturedStart(n), match.capturedLength(n));
         };
-        const QStringList parts = SplitKey(TrimBlanks(group(1)));
-        if (parts.isEmpty())
-            return nullptr;
+        const QString key = TrimBlanks(group(1));
         auto value = std::make_unique<TTBPrefsValue>();
-        value->Name = parts.last();
-        value->Path = parts.mid(0, parts.size() - 1).join(QLatin1Char('.'));
+        const qsizetype lastDot = key.lastIndexOf(QLatin1Char('.'));
+        if (!key.isEmpty() && !key.startsWith(QLatin1Char('.')) &&
+            lastDot != key.size() - 1 && !key.contains(QLatin1String(".."))) {
+            // No empty parts to drop: cut at the last dot without splitting the whole key.
+            value->Name = lastDot < 0 ? key : key.mid(lastDot + 1);
+            value->Path = lastDot < 0 ? QString() : key.left(lastDot);
+        } else {
+            const QStringList parts = SplitKey(key);
+            if (parts.isEmpty())
+                return nullptr;
+            value->Name = parts.last();
+            value->Path = parts.mid(0, parts.size() - 1).join(QLatin1Char('.'));
+        }
         value->Line = TrimBlanks(line);
-        value->SetValue(group(2));
+        value->SetValue(QStringView(line).mid(match.capturedStart(2), match.capturedLength(2)));
         return value;
     } catch (const std::exception&) {
         return nullptr;
@@ -521,19 +619,30 @@ std::unique_ptr<TTBPrefsValue> TTBPrefsFile::ParseLine(const QString& line)
 
 TTBPrefsNode* TTBPrefsFile::FindOrCreateNode(const QString& key)
 {
-    const QStringList parts = SplitKey(key);
-    if (parts.isEmpty())
-        return nullptr;
     TTBPrefsNode* parent = nullptr;
     TTBPrefsNodeList* level = &RootNodes;
-    QString path;
-    for (const QString& part : parts) {
-        path = path.isEmpty() ? part : path + QLatin1Char('.') + part;
+    const qsizetype n = key.size();
+    for (qsizetype start = 0; start < n;) {
+        qsizetype end = key.indexOf(QLatin1Char('.'), start);
+        if (end < 0)
+            end = n;
+        if (end == start) {
+            ++start;
+            continue;
+        }
+        // Looked up without copying the part; a copy is made only for a new node.
+        const QString part = QString::fromRawData(key.constData() + start, end - start);
+        start = end + 1;
         TTBPrefsNode* node = level->Find(part);
         if (!node) {
             auto created = std::make_unique<TTBPrefsNode>();
-            created->Name = part;
-            created->Path = path;
+            created->Name = QString(part.constData(), part.size());
+            // The key's own spelling up to here, which may differ in case from the parent's.
+            const QString prefix = key.left(end);
+            created->Path =
+                prefix.startsWith(QLatin1Char('.')) || prefix.contains(QLatin1String(".."))
+                    ? SplitKey(prefix).join(QLatin1Char('.'))
+                    : prefix;
             created->Parent = parent;
             node = level->Add(std::move(created));
         }
@@ -965,10 +1074,19 @@ bool TTBPrefsFile::Save(const QString& fileName, bool makeBackup)
         }
     }
 
-    std::stable_sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    if (!WriteLinesAtomically(lines, target))
+    // Sorting by case-folded copies gives the same order as a case-insensitive comparison at
+    // a fraction of its cost, which on a large file is most of the time Save takes.
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(size_t(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        keys.emplace_back(SortKey(lines[i]), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList sorted;
+    sorted.reserve(lines.size());
+    for (const auto& key : keys)
+        sorted.append(lines[key.second]);
+    if (!WriteLinesAtomically(sorted, target))
         return false;
     Modified = false;
     return true;

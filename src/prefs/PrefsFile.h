@@ -44,6 +44,7 @@ public:
 
     // Takes the value text as it stands after the comma in a user_pref line.
     void SetValue(const QString& rawText);
+    void SetValue(QStringView rawText);
     // The canonical user_pref line of this value.
     QString ToLine() const;
     // A string split at "," (empty pieces dropped); a number or boolean as one element.

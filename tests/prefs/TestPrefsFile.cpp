@@ -365,8 +365,11 @@ user_pref("mail.account.account1.port", 143);)");
     {
         auto prefs = FromText(R"(user_pref("Mail.Server.a", 1);
 user_pref("mail.server.b", 2);
-user_pref("mail.server.a", 3);)");
+user_pref("mail.server.a", 3);
+user_pref("mail.SERVER.x.y", 4);)");
         QCOMPARE(prefs->RootNodes.Count(), 1);
+        // A new node is named after the key that created it, not after its parent.
+        QCOMPARE(prefs->FindNode("mail.server.x")->Path, QString("mail.SERVER.x"));
         const TTBPrefsNode* node = prefs->FindNode("mail.server");
         QCOMPARE(node->Path, QString("Mail.Server"));
         QCOMPARE(node->Values.Count(), 2); // the second "a" replaced the first in place
