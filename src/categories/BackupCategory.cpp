@@ -1,10 +1,17 @@
 #include "categories/BackupCategory.h"
 
+#include "common/FileFunctions.h"
 #include "common/Messages.h"
+#include "common/SystemFunctions.h"
+#include "format/FileInfoIni.h"
+#include "format/FileStructure.h"
+#include "format/ZipArchive.h"
 #include "target/BackupTargetApplication.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -24,9 +31,8 @@ QString FileNamePart(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString ClassNameOf(const std::exception& e)
+QString Demangled(const char* mangled)
 {
-    const char* mangled = typeid(e).name();
     int status = 0;
     char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     QString name = QString::fromUtf8(status == 0 && demangled ? demangled : mangled);
@@ -34,7 +40,37 @@ QString ClassNameOf(const std::exception& e)
     return name;
 }
 
+QString ClassNameOf(const std::exception& e)
+{
+    return Demangled(typeid(e).name());
+}
+
+QMutex g_tempFolderLock;
+QString g_tempFolder;
+
 } // namespace
+
+EUnsafeEntryName::EUnsafeEntryName(const QString& entryName)
+    : EBackupCategoryError(QStringLiteral("Unsafe entry name: ") + entryName),
+      m_entryName(entryName)
+{
+}
+
+void SetProgramTempFolder(const QString& folder)
+{
+    QMutexLocker lock(&g_tempFolderLock);
+    g_tempFolder = WithTrailingSlash(folder);
+}
+
+QString ProgramTempFolder()
+{
+    {
+        QMutexLocker lock(&g_tempFolderLock);
+        if (!g_tempFolder.isEmpty())
+            return g_tempFolder;
+    }
+    return WithTrailingSlash(TempFolder());
+}
 
 void TBackupCategory::InitCategory()
 {
@@ -127,7 +163,47 @@ QString TBackupCategory::GetRestoreFileName(const QString& entryName, const QStr
 {
     Q_UNUSED(usedNames);
     CheckContainsFile(entryName);
-    return RestorePath + entryName;
+    return RestorePathBelow(RestorePath, entryName, entryName);
+}
+
+QString TBackupCategory::GetEntryComment(const QString& fileName)
+{
+    if (!ContainsFile(fileName))
+        throw EBackupCategoryError(QStringLiteral("File does not exist this Category: \r")
+                                   + fileName);
+    TFileInfoIni infos;
+    infos.WriteString(QStringLiteral("BasicInfos"), QStringLiteral("CategoryID"), CategoryID, true);
+    infos.WriteString(QStringLiteral("BasicInfos"), QStringLiteral("OriginalFilename"), fileName,
+                      true);
+    return infos.SaveToText();
+}
+
+void TBackupCategory::WriteCategoryInfos(TFileInfoIni& infos)
+{
+    Q_UNUSED(infos);
+}
+
+TBackupFileStructure* TBackupCategory::BackupStructure() const
+{
+    return Profile && FromBackup ? Profile->BackupStructure : nullptr;
+}
+
+QString TBackupCategory::RestorePathBelow(const QString& folder, const QString& relativeName,
+                                          const QString& entryName) const
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !IsSafeEntryName(relativeName))
+        throw EUnsafeEntryName(entryName);
+    const QString base = WithTrailingSlash(QDir::cleanPath(folder));
+    const QString path = WithTrailingSlash(folder) + relativeName;
+    // The name passed the part-by-part test; the cleaned path must still lie below the folder.
+    if (!QDir::cleanPath(path).startsWith(base))
+        throw EUnsafeEntryName(entryName);
+    return path;
+}
+
+QString TBackupCategory::ClassName() const
+{
+    return Demangled(typeid(*this).name());
 }
 
 bool TBackupCategory::BeforeBackup()
@@ -166,4 +242,170 @@ void TEmptyCategory::InitCategory()
 {
     CategoryID = QStringLiteral("DM_EmptyCategory");
     CategoryName = QStringLiteral("EmptyCategory");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString TBasicFileCategory::GetRestoreFileName(const QString& entryName,
+                                               const QStringList& usedNames)
+{
+    Q_UNUSED(usedNames);
+    CheckContainsFile(entryName);
+    const auto* target = dynamic_cast<const TBasicFileCategory*>(TargetCategory);
+    return RestorePathBelow(target ? target->Directory : QString(), FileNamePart(entryName),
+                            entryName);
+}
+
+void TSingleFileCategory::CollectProfileFiles()
+{
+    if (!FileName.isEmpty() && FileExistsQuiet(Directory + FileName))
+        Files.append(Directory + FileName);
+}
+
+void TSingleFileCategory::CollectBackupFiles()
+{
+    const TBackupFileStructure* structure = BackupStructure();
+    if (!structure)
+        return;
+    if (FileName.isEmpty() && structure->Infos)
+        FileName = structure->Infos->ReadString(QStringLiteral("CategoryInfos"),
+                                                CategoryID + QStringLiteral("_FileName"));
+    if (!FileName.isEmpty() && structure->FileExists(ArchiveFolder + FileName))
+        Files.append(ArchiveFolder + FileName);
+}
+
+QString TSingleFileCategory::GetRestoreFileName(const QString& entryName,
+                                                const QStringList& usedNames)
+{
+    Q_UNUSED(usedNames);
+    const auto* target = dynamic_cast<const TBasicFileCategory*>(TargetCategory);
+    return RestorePathBelow(target ? WithTrailingSlash(target->Directory) : QString(),
+                            FileNamePart(entryName), entryName);
+}
+
+void TSingleFileCategory::WriteCategoryInfos(TFileInfoIni& infos)
+{
+    if (StoreFileName)
+        infos.WriteString(QStringLiteral("CategoryInfos"), CategoryID + QStringLiteral("_FileName"),
+                          FileName, true);
+}
+
+void TCSMFFileCategory::CollectBackupFiles()
+{
+    if (const TBackupFileStructure* structure = BackupStructure())
+        Files = structure->ListFiles(ArchiveFolder, true);
+}
+
+void TCSMFFileCategory::SetTargetCategory(TBackupCategory* category)
+{
+    TBackupCategory::SetTargetCategory(category);
+    if (const auto* target = dynamic_cast<const TBasicFileCategory*>(category))
+        RestorePath = WithTrailingSlash(target->Directory);
+}
+
+QString TCSMFFileCategory::GetArchiveFileName(const QString& fileName)
+{
+    CheckContainsFile(fileName);
+    return ArchiveFolder + fileName.mid(Directory.size());
+}
+
+QString TCSMFFileCategory::GetRestoreFileName(const QString& entryName,
+                                              const QStringList& usedNames)
+{
+    Q_UNUSED(usedNames);
+    CheckContainsFile(entryName);
+    return RestorePathBelow(RestorePath, entryName.mid(ArchiveFolder.size()), entryName);
+}
+
+void TMSSFFilesCategory::CollectBackupFiles()
+{
+    if (const TBackupFileStructure* structure = BackupStructure())
+        Files = structure->ListFiles(ArchiveFolder, false);
+}
+
+QString TMSSFFilesCategory::GetArchiveFileName(const QString& fileName)
+{
+    CheckContainsFile(fileName);
+    if (ArchiveNames.size() != Files.size()) {
+        ArchiveNames.clear();
+        TUsedNames used;
+        for (const QString& file : std::as_const(Files)) {
+            const QString name = MakeUniqueFileName(FileNamePart(file), used);
+            ArchiveNames.append(name);
+            used.Add(name);
+        }
+    }
+    int index = -1;
+    for (int i = 0; i < Files.size(); ++i) {
+        if (Files[i].compare(fileName, Qt::CaseInsensitive) == 0) {
+            index = i;
+            break;
+        }
+    }
+    return ArchiveFolder + ArchiveNames.at(index);
+}
+
+void TBasicRegistryCategory::InitCategory()
+{
+    TBackupCategory::InitCategory();
+}
+
+void TBasicRegistryCategory::CollectBackupFiles()
+{
+    const TBackupFileStructure* structure = BackupStructure();
+    if (structure && !RegFileName.isEmpty() && structure->FileExists(ArchiveFolder + RegFileName))
+        Files.append(ArchiveFolder + RegFileName);
+}
+
+bool TBasicRegistryCategory::HasData() const
+{
+    return FromBackup ? !Files.isEmpty() : RegistryKeys.Count() > 0;
+}
+
+void TBasicRegistryCategory::PrepareBackupFiles()
+{
+    if (FromBackup)
+        return;
+    Files.clear();
+    const QString file = ProgramTempFolder() + RegFileName;
+    ExportRegistryKeys(file, RegistryKeys);
+    if (!QFileInfo(file).isFile())
+        throw EBackupCategoryError(GetStringFmt(10350, {ClassName(), file}));
+    Files.append(file);
+}
+
+void TBasicRegistryCategory::FinishBackup()
+{
+    if (FromBackup)
+        return;
+    while (!Files.isEmpty())
+        QFile::remove(Files.takeFirst());
+}
+
+QString TBasicRegistryCategory::GetRestoreFileName(const QString& entryName,
+                                                   const QStringList& usedNames)
+{
+    Q_UNUSED(usedNames);
+    CheckContainsFile(entryName);
+    return RestorePathBelow(RestoreTempPath, FileNamePart(entryName), entryName);
+}
+
+bool TBasicRegistryCategory::FinishRestore()
+{
+    FailedFiles.clear();
+    for (const QString& path : std::as_const(RestoredFiles)) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        BeforeRegImport(path);
+        if (ImportRegistryFile(path) == recDone)
+            QFile::remove(path);
+        else
+            FailedFiles.append(path);
+    }
+    return FailedFiles.isEmpty();
+}
+
+void TBasicRegistryCategory::BeforeRegImport(const QString& fileName)
+{
+    Q_UNUSED(fileName);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "common/RegistryFunctions.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
 
 class TAppProfile;
+class TBackupFileStructure;
+class TFileInfoIni;
 
 // Raised by a category with one of its fixed texts; the processors catch it per category.
 class EBackupCategoryError : public std::runtime_error
@@ -15,13 +19,37 @@ public:
     QString Text() const { return QString::fromUtf8(what()); }
 };
 
+// Raised when an archive entry's name would put a restored file outside the folder it is
+// restored into ("..", an absolute name, a drive letter ...). Nothing is written for it.
+class EUnsafeEntryName : public EBackupCategoryError
+{
+public:
+    explicit EUnsafeEntryName(const QString& entryName);
+    QString EntryName() const { return m_entryName; }
+
+private:
+    QString m_entryName;
+};
+
 // An object that can offer optional interfaces without counting references: it lives until its
 // owner destroys it.
 class TDMInterfacedObject
 {
 public:
     virtual ~TDMInterfacedObject() = default;
+
+    // The interface I when the object offers it, otherwise nullptr.
+    template <class I>
+    I* QueryInterface()
+    {
+        return dynamic_cast<I*>(this);
+    }
 };
+
+// The program's folder for intermediate files (registry exports, account preference files). The
+// application sets it from the options; until then the system's temporary folder.
+void SetProgramTempFolder(const QString& folder);
+QString ProgramTempFolder();
 
 // One unit of user data that is backed up and restored as a whole. A category belongs to one
 // profile: for a profile on disk it finds the profile's files, for the profile recorded in a
@@ -66,6 +94,8 @@ public:
     virtual bool ContainsFile(const QString& name) const;
     virtual QString GetArchiveFileName(const QString& fileName);
     virtual QString GetRestoreFileName(const QString& entryName, const QStringList& usedNames);
+    virtual QString GetEntryComment(const QString& fileName);
+    virtual void WriteCategoryInfos(TFileInfoIni& infos);
     virtual bool BeforeBackup();
     virtual bool AfterBackup();
     virtual bool BeforeRestore();
@@ -73,9 +103,21 @@ public:
     virtual bool FinishRestore();
     virtual void AddRestoredFile(const QString& path);
 
+    // The archive of a backup profile; nullptr for a profile on disk.
+    TBackupFileStructure* BackupStructure() const;
+
 protected:
     // Raises "File does not exist in this Category: " when fileName is not one of Files.
     void CheckContainsFile(const QString& fileName) const;
+    // folder + relativeName, the path a restored entry is written to. Every restore path that
+    // comes from an entry name is made here: archive names are outside input, and a name that
+    // is absolute, holds "..", "." or an empty part, or would otherwise leave folder raises
+    // EUnsafeEntryName (entryName is the name reported). An empty folder is refused as well, as
+    // the result would be relative to whatever the working folder is.
+    QString RestorePathBelow(const QString& folder, const QString& relativeName,
+                             const QString& entryName) const;
+    // The demangled name of the object's class, for messages.
+    QString ClassName() const;
 };
 
 // Holds nothing: stands at the array positions of data that a profile's format does not have.
@@ -85,6 +127,67 @@ public:
     void InitCategory() override;
     void CollectBackupFiles() override {}
     void CollectProfileFiles() override {}
+};
+
+// Files of a profile on disk in one folder, restored into the target category's folder.
+class TBasicFileCategory : public TBackupCategory
+{
+public:
+    QString Directory; // ends with "/"
+
+    QString GetRestoreFileName(const QString& entryName, const QStringList& usedNames) override;
+};
+
+// Exactly one file.
+class TSingleFileCategory : public TBasicFileCategory
+{
+public:
+    QString FileName;
+    // The name varies between profiles; it is recorded in the backup's information.
+    bool StoreFileName = false;
+
+    void CollectBackupFiles() override;
+    void CollectProfileFiles() override;
+    QString GetRestoreFileName(const QString& entryName, const QStringList& usedNames) override;
+    void WriteCategoryInfos(TFileInfoIni& infos) override;
+};
+
+// A folder tree below Directory, stored with the paths relative to it.
+class TCSMFFileCategory : public TBasicFileCategory
+{
+public:
+    void CollectBackupFiles() override;
+    void SetTargetCategory(TBackupCategory* category) override;
+    QString GetArchiveFileName(const QString& fileName) override;
+    QString GetRestoreFileName(const QString& entryName, const QStringList& usedNames) override;
+};
+
+// Files from scattered folders, stored side by side in ArchiveFolder under unique names.
+class TMSSFFilesCategory : public TBackupCategory
+{
+public:
+    // The archive name of each entry of Files, at the same index; built on first use.
+    QStringList ArchiveNames;
+
+    void CollectBackupFiles() override;
+    QString GetArchiveFileName(const QString& fileName) override;
+};
+
+// Registry keys, carried as one registry export file.
+class TBasicRegistryCategory : public TBackupCategory
+{
+public:
+    TRegistryKeys RegistryKeys;
+    QString RegFileName;
+
+    void InitCategory() override;
+    void CollectBackupFiles() override;
+    void PrepareBackupFiles() override;
+    bool HasData() const override;
+    void FinishBackup() override;
+    QString GetRestoreFileName(const QString& entryName, const QStringList& usedNames) override;
+    bool FinishRestore() override;
+    virtual void BeforeRegImport(const QString& fileName);
 };
 
 template <class T>
