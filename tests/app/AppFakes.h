@@ -5,6 +5,7 @@
 #include "app/AppManager.h"
 #include "app/AppShell.h"
 #include "common/MessageService.h"
+#include "util/ScriptedMessageService.h"
 
 #include <QStringList>
 
@@ -120,20 +121,6 @@ private:
     bool m_works;
 };
 
-class RecordingMessages : public IMessageService
-{
-public:
-    TMessageReply Show(const TMessageRequest& request) override
-    {
-        Ids.append(request.Id);
-        Texts.append(request.Text);
-        return {Answer, false};
-    }
-    QList<uint16_t> Ids;
-    QStringList Texts;
-    int Answer = mrOk;
-};
-
 // Puts fakes into the process's factories and the shell for one test, and takes them out again.
 class FakeWorld
 {
@@ -180,18 +167,16 @@ public:
             HelpTopics.append(file + QStringLiteral("::/") + topic);
             return true;
         };
-        SetMessageService(&Messages);
     }
     ~FakeWorld()
     {
-        SetMessageService(nullptr);
         SubManagerFactories() = m_savedFactories;
         AppShell() = m_savedShell;
     }
     FakeWorld(const FakeWorld&) = delete;
     FakeWorld& operator=(const FakeWorld&) = delete;
 
-    RecordingMessages Messages;
+    ScriptedMessageService Messages;
 
 private:
     TSubManagerFactories m_savedFactories;

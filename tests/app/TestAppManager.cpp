@@ -201,12 +201,12 @@ private slots:
         auto app = Make({});
         app->Run();
         QCOMPARE(app->Blocked, blocked);
-        QCOMPARE(m_world->Messages.Ids, message ? QList<uint16_t>{uint16_t(message)}
+        QCOMPARE(m_world->Messages.shownIds(), message ? QList<uint16_t>{uint16_t(message)}
                                                 : QList<uint16_t>{});
         if (message)
-            QVERIFY(m_world->Messages.Texts.first().contains(QStringLiteral("Thunderbird")));
+            QVERIFY(m_world->Messages.requests().first().Text.contains(QStringLiteral("Thunderbird")));
         if (message == 10252)
-            QVERIFY(m_world->Messages.Texts.first().contains(QStringLiteral("1.5.0.14")));
+            QVERIFY(m_world->Messages.requests().first().Text.contains(QStringLiteral("1.5.0.14")));
         QCOMPARE(m_form.Enabled[int(TMainButton::Backup)], !blocked);
         QCOMPARE(m_form.Enabled[int(TMainButton::Restore)], !blocked);
         QCOMPARE(m_form.Enabled[int(TMainButton::AutoBackup)], !blocked);
@@ -225,15 +225,18 @@ private slots:
         m_world.reset();
         const TSubManagerFactories saved = SubManagerFactories();
         SubManagerFactories() = TSubManagerFactories::Placeholders();
-        RecordingMessages messages;
-        SetMessageService(&messages);
-        auto app = Make({});
-        app->Run();
-        SetMessageService(nullptr);
+        QList<uint16_t> shown;
+        {
+            ScriptedMessageService messages;
+            auto app = Make({});
+            app->Run();
+            shown = messages.shownIds();
+            QVERIFY(app->Blocked);
+        }
         SubManagerFactories() = saved;
-        QCOMPARE(messages.Ids, QList<uint16_t>{10250});
-        QVERIFY(app->Blocked);
+        QCOMPARE(shown, QList<uint16_t>{10250});
         QVERIFY(m_form.Enabled[int(TMainButton::Viewer)]);
+        QVERIFY(!m_form.Enabled[int(TMainButton::Backup)]);
         m_world = std::make_unique<FakeWorld>();
     }
 
@@ -259,7 +262,7 @@ private slots:
         QVERIFY(m_form.Log.endsWith(QStringLiteral("minimize")));
         QCOMPARE(int(app->CommandLineKind), int(clkNone));
         // No update offer when started for an automatic backup.
-        QVERIFY(!m_world->Messages.Ids.contains(4025));
+        QVERIFY(!m_world->Messages.shownIds().contains(4025));
     }
 
     void unreadableParameterFileStaysOnMainPage()
@@ -296,7 +299,7 @@ private slots:
     {
         auto app = Make({QStringLiteral("backup.KVB")});
         app->Run();
-        QCOMPARE(m_world->Messages.Ids, QList<uint16_t>{2019});
+        QCOMPARE(m_world->Messages.shownIds(), QList<uint16_t>{2019});
         QCOMPARE(int(app->CommandLineKind), int(clkNone));
         QVERIFY(m_form.Log.contains(QStringLiteral("show")));
     }
@@ -319,12 +322,13 @@ private slots:
         QFETCH(bool, asked);
         QFETCH(bool, searched);
         m_world->DaysSinceSearch = days;
-        m_world->Messages.Answer = answer;
+        if (days >= 90)
+            m_world->Messages.setNextAnswer(answer);
         auto app = Make({});
         app->Run();
-        QCOMPARE(m_world->Messages.Ids.contains(4025), asked);
+        QCOMPARE(m_world->Messages.shownIds().contains(4025), asked);
         if (asked)
-            QVERIFY(m_world->Messages.Texts.last().contains(QString::number(days)));
+            QVERIFY(m_world->Messages.requests().last().Text.contains(QString::number(days)));
         QCOMPARE(m_world->Log.Calls.contains(QStringLiteral("update:search")), searched);
     }
 

@@ -4,6 +4,7 @@
 #include "common/RegistryFunctions.h"
 #include "platform/Registry.h"
 #include "util/ScratchEnvironment.h"
+#include "util/ScriptedMessageService.h"
 
 #include <QFile>
 #include <QTest>
@@ -13,17 +14,6 @@ namespace {
 const QString kKey = QStringLiteral("\\Software\\Dunmarel Software\\Kavoren\\");
 const QString kMessages = kKey + QStringLiteral("Messages\\");
 constexpr RootKey kCU = RootKey::CurrentUser;
-
-class RecordingMessages : public IMessageService
-{
-public:
-    TMessageReply Show(const TMessageRequest& request) override
-    {
-        Ids.append(request.Id);
-        return {mrOk, false};
-    }
-    QList<uint16_t> Ids;
-};
 
 // A dialog that never appears: Execute runs what the test wants the user to do.
 class FakeOptionsForm : public IOptionsForm
@@ -79,12 +69,11 @@ private slots:
         InstallRegistry(nullptr);
         m_app = std::make_unique<TKavorenAppManager>(QStringList{QStringLiteral("/opt/kavoren/kavoren")});
         m_app->SetApplicationIdentity();
-        SetMessageService(&m_messages);
-        m_messages.Ids.clear();
+        m_messages = std::make_unique<ScriptedMessageService>();
     }
     void cleanup()
     {
-        SetMessageService(nullptr);
+        m_messages.reset();
         m_app.reset();
         InstallRegistry(nullptr);
         m_env.reset();
@@ -344,7 +333,7 @@ private slots:
 
         options.RegisterFileTypeClick(TFileKind::Backup);
         options.RegisterFileTypeClick(TFileKind::Parameter);
-        QVERIFY(m_messages.Ids.isEmpty());
+        QVERIFY(m_messages->shownIds().isEmpty());
         QVERIFY(!form.ButtonEnabled[0]);
         QVERIFY(!form.ButtonEnabled[1]);
 
@@ -392,7 +381,7 @@ private slots:
 private:
     std::unique_ptr<ScratchEnvironment> m_env;
     std::unique_ptr<TKavorenAppManager> m_app;
-    RecordingMessages m_messages;
+    std::unique_ptr<ScriptedMessageService> m_messages;
 };
 
 QTEST_MAIN(TestOptionsManager)

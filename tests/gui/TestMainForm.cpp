@@ -171,7 +171,7 @@ private slots:
     {
         Program p({QStringLiteral("backup.KVB")});
         p.Manager->Run();
-        QCOMPARE(m_world->Messages.Ids, QList<uint16_t>{2019});
+        QCOMPARE(m_world->Messages.shownIds(), QList<uint16_t>{2019});
         QVERIFY(p.Main.isVisible());
     }
 

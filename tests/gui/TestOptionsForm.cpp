@@ -161,7 +161,7 @@ private slots:
         QVERIFY(!backup->isEnabled());
         QVERIFY(!param->isEnabled());
         QCOMPARE(backup->text(), QStringLiteral("File extension(*.kvb) already registered"));
-        QVERIFY(m_world->Messages.Ids.isEmpty());
+        QVERIFY(m_world->Messages.shownIds().isEmpty());
     }
 
     void helpAnchorOfTheActiveTab_data()
@@ -295,7 +295,7 @@ private slots:
         QString next = full;
         AppShell().BrowseForFolder = [&](const QString&, const QString&) { return next; };
         QTest::mouseClick(box.BrowseButton(), Qt::LeftButton);
-        QCOMPARE(m_world->Messages.Ids, QList<uint16_t>{4500});
+        QCOMPARE(m_world->Messages.shownIds(), QList<uint16_t>{4500});
         QVERIFY(box.Directory().isEmpty());
         next = empty;
         QTest::mouseClick(box.BrowseButton(), Qt::LeftButton);
