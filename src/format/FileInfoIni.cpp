@@ -124,15 +124,16 @@ void AppendValueLines(const TFileInfoIniValue& value, QStringList& lines)
     QString line = QLatin1Char('"') + value.Key + QLatin1Char(':') +
                    InfoValueTypeName(value.ValueType) + QLatin1String("\"=");
     QString rest = QLatin1Char('"') + EscapeValueText(value.Text) + QLatin1Char('"');
-    bool firstLine = true;
     for (;;) {
         const qsizetype room = kMaxLineLength - line.size();
         if (rest.size() <= room) {
             lines.append(line + rest);
             return;
         }
-        // A continuation line must carry at least one character, or the loop would not end.
-        const qsizetype least = firstLine ? 0 : 1;
+        // Every line carries at least one character: a continuation line so that the loop
+        // ends, the first line so that the value's opening quote stays with its head (a very
+        // long key leaves no room for it otherwise, and the head would not be recognised).
+        const qsizetype least = 1;
         qsizetype cut = std::max(room - 1, least);
         // The reader trims each line, so a piece must not begin with a blank or control
         // character; and a surrogate pair must stay on one line to stay valid UTF-16.
@@ -148,7 +149,6 @@ void AppendValueLines(const TFileInfoIniValue& value, QStringList& lines)
         lines.append(line + rest.left(c) + QLatin1Char('\\'));
         rest.remove(0, c);
         line = kContinuationIndent;
-        firstLine = false;
     }
 }
 

@@ -101,6 +101,42 @@ private slots:
         QCOMPARE(TFileInfoIni::CreateFromText(text)->ReadString("S", "Key"), value);
     }
 
+    void longKeys_data()
+    {
+        QTest::addColumn<int>("keyLength");
+        QTest::newRow("head fills the first line") << 67;
+        QTest::newRow("head one short of the line") << 68;
+        QTest::newRow("head longer than a line") << 150;
+    }
+    void longKeys()
+    {
+        QFETCH(int, keyLength);
+        const QString key(keyLength, 'k');
+        TFileInfoIni ini;
+        ini.WriteBool("S", key, true, true);
+        ini.WriteString("S", key + "2", "some text", true);
+        const auto back = TFileInfoIni::CreateFromText(ini.SaveToText());
+        QVERIFY(back->ReadBool("S", key));
+        QCOMPARE(back->ReadString("S", key + "2"), QString("some text"));
+    }
+
+    // Inputs the fuzzer found; each must read, write and read again to the same text.
+    void fuzzFindings()
+    {
+        const QDir dir(QStringLiteral(KAVOREN_TEST_DATA) + "/format/fuzz-found/info_text");
+        const QStringList names = dir.entryList(QDir::Files);
+        if (names.isEmpty())
+            QSKIP("no fuzz findings stored");
+        for (const QString& name : names) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const auto ini = TFileInfoIni::CreateFromText(QString::fromUtf8(f.readAll()));
+            const QString written = ini->SaveToText();
+            QVERIFY2(TFileInfoIni::CreateFromText(written)->SaveToText() == written,
+                     qPrintable(name));
+        }
+    }
+
     void wholeTextForm()
     {
         TFileInfoIni ini;
