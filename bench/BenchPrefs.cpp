@@ -31,24 +31,37 @@ QByteArray MakePrefsFile(qsizetype targetBytes)
 {
     Lcg rnd;
     QByteArray out;
-    const char* const words[] = {"alpha", "beta", "gamma", "delta", "Größe", "mail", "news", "feed"};
+    const char* const words[] = {"alpha", "beta", "gamma", "delta",
+                                 "Größe", "mail", "news",  "feed"};
     int n = 0;
     while (out.size() < targetBytes) {
         ++n;
         const QByteArray s = QByteArray::number(n);
         out += "user_pref(\"mail.account.account" + s + ".server\", \"server" + s + "\");\n";
         out += "user_pref(\"mail.account.account" + s + ".identities\", \"id" + s + "\");\n";
-        out += "user_pref(\"mail.server.server" + s + ".directory\", \"/home/user/.thunderbird/p/Mail/host" + s + ".example.invalid\");\n";
-        out += "user_pref(\"mail.server.server" + s + ".directory-rel\", \"[ProfD]Mail/host" + s + ".example.invalid\");\n";
-        out += "user_pref(\"mail.server.server" + s + ".hostname\", \"host" + s + ".example.invalid\");\n";
-        out += "user_pref(\"mail.server.server" + s + ".port\", " + QByteArray::number(rnd.Next() % 1000) + ");\n";
-        out += "user_pref(\"mail.server.server" + s + ".login_at_startup\", " + (rnd.Next() % 2 ? "true" : "false") + ");\n";
-        out += "user_pref(\"mail.server.server" + s + ".feed_options\", \"{\\\"version\\\":2,\\\"updates\\\":{\\\"enabled\\\":true,\\\"updateMinutes\\\":" + QByteArray::number(rnd.Next() % 500) + "}}\");\n";
-        out += "user_pref(\"mail.identity.id" + s + ".fullName\", \"" + words[rnd.Next() % 8] + " " + words[rnd.Next() % 8] + "\");\n";
+        out += "user_pref(\"mail.server.server" + s +
+               ".directory\", \"/home/user/.thunderbird/p/Mail/host" + s + ".example.invalid\");\n";
+        out += "user_pref(\"mail.server.server" + s + ".directory-rel\", \"[ProfD]Mail/host" + s +
+               ".example.invalid\");\n";
+        out += "user_pref(\"mail.server.server" + s + ".hostname\", \"host" + s +
+               ".example.invalid\");\n";
+        out += "user_pref(\"mail.server.server" + s + ".port\", " +
+               QByteArray::number(rnd.Next() % 1000) + ");\n";
+        out += "user_pref(\"mail.server.server" + s + ".login_at_startup\", " +
+               (rnd.Next() % 2 ? "true" : "false") + ");\n";
+        out += "user_pref(\"mail.server.server" + s +
+               ".feed_options\", "
+               "\"{\\\"version\\\":2,\\\"updates\\\":{\\\"enabled\\\":true,\\\"updateMinutes\\\":" +
+               QByteArray::number(rnd.Next() % 500) + "}}\");\n";
+        out += "user_pref(\"mail.identity.id" + s + ".fullName\", \"" + words[rnd.Next() % 8] +
+               " " + words[rnd.Next() % 8] + "\");\n";
         out += "user_pref(\"mail.identity.id" + s + ".smtpServer\", \"smtp" + s + "\");\n";
-        out += "user_pref(\"mail.identity.id" + s + ".htmlSigText\", \"Line one\\nLine \\\"two\\\" C:\\\\sig\");\n";
-        out += "user_pref(\"mail.smtpserver.smtp" + s + ".hostname\", \"smtp" + s + ".example.invalid\");\n";
-        out += "user_pref(\"extensions.ext" + QByteArray::number(rnd.Next() % 5000) + ".setting" + s + "\", " + QByteArray::number(rnd.Next()) + ");\n";
+        out += "user_pref(\"mail.identity.id" + s +
+               ".htmlSigText\", \"Line one\\nLine \\\"two\\\" C:\\\\sig\");\n";
+        out += "user_pref(\"mail.smtpserver.smtp" + s + ".hostname\", \"smtp" + s +
+               ".example.invalid\");\n";
+        out += "user_pref(\"extensions.ext" + QByteArray::number(rnd.Next() % 5000) + ".setting" +
+               s + "\", " + QByteArray::number(rnd.Next()) + ");\n";
     }
     QList<QByteArray> lines = out.split('\n');
     std::sort(lines.begin(), lines.end());
@@ -104,7 +117,8 @@ int main(int argc, char** argv)
         save.push_back(timer.nsecsElapsed() / 1e6);
         saveCpu.push_back(CpuMs() - cpu);
     }
-    std::printf("prefs.js of %.2f MiB, %d lines, %d runs\n", bytes.size() / 1048576.0, values, runs);
+    std::printf("prefs.js of %.2f MiB, %d lines, %d runs\n", bytes.size() / 1048576.0, values,
+                runs);
     std::printf("  parse: median %6.1f ms wall (min %.1f), %6.1f ms CPU\n", Median(parse),
                 *std::min_element(parse.begin(), parse.end()), Median(parseCpu));
     std::printf("  save:  median %6.1f ms wall (min %.1f), %6.1f ms CPU, %.2f MiB written\n",

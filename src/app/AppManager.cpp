@@ -196,7 +196,8 @@ int TBackupAppManager::StartDelaySeconds(const QString& argument)
 
 void TBackupAppManager::OfferUpdateSearch()
 {
-    if (!UpdateManager || !OptionsManager)
+    // A user who switched the periodic search off is not asked either.
+    if (!UpdateManager || !OptionsManager || !OptionsManager->DoUpdateSearch)
         return;
     const int days = UpdateManager->DaysSinceLastSearch();
     if (days >= OptionsManager->SearchInterval && ConfirmMsgFmt(4025, {days}))

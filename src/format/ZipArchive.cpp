@@ -152,6 +152,21 @@ void TZipReader::SetDefaultPassword(const QString& password)
 ZipFileHandle TZipReader::OpenEntry(qint64 index, const std::optional<QString>& password) const
 {
     RequireOpen();
+    // libzip 1.7 leaks its source chain when zip_fopen fails on a method it cannot decode;
+    // such entries are refused before that.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_archive.get(), zip_uint64_t(index), 0, &st) == 0) {
+        const QString name = (st.valid & ZIP_STAT_NAME) && st.name
+                                 ? QString::fromUtf8(st.name)
+                                 : QStringLiteral("entry %1").arg(index);
+        if ((st.valid & ZIP_STAT_COMP_METHOD) &&
+            !zip_compression_method_supported(zip_int32_t(st.comp_method), 0))
+            throw EZipError::FromCode(ZIP_ER_COMPNOTSUPP, name);
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+            !zip_encryption_method_supported(st.encryption_method, 0))
+            throw EZipError::FromCode(ZIP_ER_ENCRNOTSUPP, name);
+    }
     zip_file_t* file = nullptr;
     if (password) {
         const QByteArray bytes = password->toUtf8();

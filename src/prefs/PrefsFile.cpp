@@ -53,11 +53,20 @@ QString EscapeValue(const QString& text)
     out.reserve(text.size() + 8);
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '"': out += QLatin1String("\\\""); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -83,10 +92,20 @@ QString UnescapeValue(const QString& text)
         case '\\':
         case '"':
         case '\n':
-        case '\r': out += next; ++i; break;
-        case 'n': out += QLatin1Char('\n'); ++i; break;
-        case 'r': out += QLatin1Char('\r'); ++i; break;
-        default: out += c; // an unknown escape keeps its backslash
+        case '\r':
+            out += next;
+            ++i;
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            ++i;
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            ++i;
+            break;
+        default:
+            out += c; // an unknown escape keeps its backslash
         }
     }
     return out;
@@ -160,7 +179,12 @@ QString RemoveBlockComments(const QString& text)
 {
     if (!text.contains(QLatin1String("/*")))
         return text;
-    enum class State { Normal, String, LineComment };
+    enum class State
+    {
+        Normal,
+        String,
+        LineComment
+    };
     QString out;
     out.reserve(text.size());
     State state = State::Normal;
@@ -301,8 +325,8 @@ void AppendDescendantLines(const TTBPrefsNode* node, const QStringList& listedKe
 // ---------------------------------------------------------------------------------------------
 
 EPrefsFileNotFound::EPrefsFileNotFound(const QString& fileName)
-    : std::runtime_error(
-          (QStringLiteral("Prefs.js file not found:") + QLatin1Char('\r') + fileName).toStdString()),
+    : std::runtime_error((QStringLiteral("Prefs.js file not found:") + QLatin1Char('\r') + fileName)
+                             .toStdString()),
       m_message(QStringLiteral("Prefs.js file not found:") + QLatin1Char('\r') + fileName),
       m_fileName(fileName)
 {
@@ -570,9 +594,8 @@ void TTBPrefsFile::AttachValue(std::unique_ptr<TTBPrefsValue> value, TTBPrefsNod
         RootValues.Add(std::move(value));
         return;
     }
-    TTBPrefsNode* node = (lastNode && lastNode->Path == value->Path)
-                             ? lastNode
-                             : FindOrCreateNode(value->Path);
+    TTBPrefsNode* node =
+        (lastNode && lastNode->Path == value->Path) ? lastNode : FindOrCreateNode(value->Path);
     lastNode = node;
     value->Node = node;
     node->Values.Add(std::move(value));
@@ -597,8 +620,8 @@ std::unique_ptr<TTBPrefsValue> TTBPrefsFile::ParseLine(const QString& line)
         const QString key = TrimBlanks(group(1));
         auto value = std::make_unique<TTBPrefsValue>();
         const qsizetype lastDot = key.lastIndexOf(QLatin1Char('.'));
-        if (!key.isEmpty() && !key.startsWith(QLatin1Char('.')) &&
-            lastDot != key.size() - 1 && !key.contains(QLatin1String(".."))) {
+        if (!key.isEmpty() && !key.startsWith(QLatin1Char('.')) && lastDot != key.size() - 1 &&
+            !key.contains(QLatin1String(".."))) {
             // No empty parts to drop: cut at the last dot without splitting the whole key.
             value->Name = lastDot < 0 ? key : key.mid(lastDot + 1);
             value->Path = lastDot < 0 ? QString() : key.left(lastDot);
@@ -930,7 +953,8 @@ void TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringList& accou
     const QString relDir = MakeRelativePath(directory);
 
     for (const QString& key : std::as_const(accountKeys)) {
-        const QString newAccount = UniqueKeyName(accountRoot, QStringLiteral("account"), accountNumber);
+        const QString newAccount =
+            UniqueKeyName(accountRoot, QStringLiteral("account"), accountNumber);
         newAccounts.append(newAccount);
         CopyNode(sub(accountRoot, newAccount), src->FindNode(sub(accountRoot, key)));
 
@@ -945,7 +969,8 @@ void TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringList& accou
         }
 
         QStringList newIds;
-        const QStringList ids = src->GetValueList(sub(accountRoot, key), QStringLiteral("identities"));
+        const QStringList ids =
+            src->GetValueList(sub(accountRoot, key), QStringLiteral("identities"));
         for (const QString& id : ids) {
             const TTBPrefsNode* srcIdentity = src->FindNode(sub(identityRoot, id));
             // An identity listed but not defined in the source would leave a reference to a
@@ -1003,8 +1028,10 @@ void TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringList& accou
                 if (s == newServer)
                     continue;
                 const QString other = sub(serverRoot, s);
-                if (GetValue(other, QStringLiteral("hostname")).compare(host, Qt::CaseInsensitive) == 0 &&
-                    GetValue(other, QStringLiteral("userName")).compare(userName, Qt::CaseInsensitive) == 0) {
+                if (GetValue(other, QStringLiteral("hostname"))
+                            .compare(host, Qt::CaseInsensitive) == 0 &&
+                    GetValue(other, QStringLiteral("userName"))
+                            .compare(userName, Qt::CaseInsensitive) == 0) {
                     clash = true;
                     break;
                 }
@@ -1018,7 +1045,8 @@ void TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringList& accou
     }
 
     if (!newAccounts.isEmpty())
-        AppendToList(QStringLiteral("mail.accountmanager"), QStringLiteral("accounts"), &newAccounts);
+        AppendToList(QStringLiteral("mail.accountmanager"), QStringLiteral("accounts"),
+                     &newAccounts);
     if (!newSmtp.isEmpty())
         AppendToList(QStringLiteral("mail"), QStringLiteral("smtpservers"), &newSmtp);
     Modified = true;

@@ -11,7 +11,8 @@
 class TTBPrefsNode;
 
 // Kinds of a preference value, as stored in TTBPrefsValue::Kind.
-enum : uint8_t {
+enum : uint8_t
+{
     pkNumber = 0,
     pkBoolean = 1,
     pkString = 2,
@@ -153,8 +154,8 @@ public:
     bool CopyNode(const QString& targetKey, const TTBPrefsNode* sourceNode);
     bool AppendToList(const QString& key, const QString& name, const QStringList* items);
     // accountKeys is narrowed to the keys that were imported.
-    void ImportAccounts(const TTBPrefsFile* source, QStringList& accountKeys,
-                        QString deferServer, QString directory);
+    void ImportAccounts(const TTBPrefsFile* source, QStringList& accountKeys, QString deferServer,
+                        QString directory);
 
     // Writes all values sorted, one per line with CR LF ends. With makeBackup, an existing
     // file is first copied to name_yyyy-MM-dd_HH-mm-ss.ext.bak beside it. The file is replaced

@@ -307,22 +307,26 @@ private slots:
     void updateOffer_data()
     {
         QTest::addColumn<int>("days");
+        QTest::addColumn<bool>("searchWanted");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("searched");
-        QTest::newRow("never searched") << 0 << int(mrOk) << false << false;
-        QTest::newRow("89 days") << 89 << int(mrOk) << false << false;
-        QTest::newRow("90 days, OK") << 90 << int(mrOk) << true << true;
-        QTest::newRow("200 days, Cancel") << 200 << int(mrCancel) << true << false;
+        QTest::newRow("never searched") << 0 << true << int(mrOk) << false << false;
+        QTest::newRow("89 days") << 89 << true << int(mrOk) << false << false;
+        QTest::newRow("90 days, OK") << 90 << true << int(mrOk) << true << true;
+        QTest::newRow("200 days, Cancel") << 200 << true << int(mrCancel) << true << false;
+        QTest::newRow("200 days, search off") << 200 << false << int(mrOk) << false << false;
     }
     void updateOffer()
     {
         QFETCH(int, days);
+        QFETCH(bool, searchWanted);
         QFETCH(int, answer);
+        WriteBool(RootKey::CurrentUser, kKey, QStringLiteral("DoUpdateSearch"), searchWanted);
         QFETCH(bool, asked);
         QFETCH(bool, searched);
         m_world->DaysSinceSearch = days;
-        if (days >= 90)
+        if (asked)
             m_world->Messages.setNextAnswer(answer);
         auto app = Make({});
         app->Run();

@@ -2,9 +2,11 @@
 #include "app/OptionsManager.h"
 #include "app/TranslationManager.h"
 #include "gui/BackupAppMainForm.h"
+#include "gui/FolderSelectionComboBox.h"
 #include "gui/KVBInfoScreenForm.h"
 #include "gui/KVBOptionsForm.h"
 #include "gui/StartButton.h"
+#include "common/RegistryFunctions.h"
 #include "platform/Registry.h"
 #include "util/ScratchEnvironment.h"
 
@@ -165,6 +167,39 @@ private slots:
         QVERIFY(p.Main.isVisible());
         trigger(TMenuItem::ProgramClose);
         QVERIFY(!p.Main.isVisible());
+    }
+
+    void windowButtons()
+    {
+        Program p({});
+        p.Manager->Run();
+        auto* close = p.Main.findChild<QAbstractButton*>("appCloseBt");
+        QVERIFY(close->isEnabled());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!p.Main.isVisible());
+    }
+
+    void folderBoxesShareTheRecentList()
+    {
+        WriteString(RootKey::CurrentUser,
+                    QStringLiteral("\\Software\\Dunmarel Software\\Kavoren\\"),
+                    QStringLiteral("RecentBackupFolderList"), QStringLiteral("/b1/|/b2/|"));
+        Program p({});
+        auto* save = new TDMLabeledFolderSelectionComboBox(p.Main.BackupWizardArea());
+        save->setObjectName(QStringLiteral("savePathEdit"));
+        auto* load = new TDMLabeledFolderSelectionComboBox(p.Main.RestoreWizardArea());
+        load->setObjectName(QStringLiteral("loadPathEdit"));
+        p.Manager->Run();
+        for (TDMFolderSelectionComboBox* box : {static_cast<TDMFolderSelectionComboBox*>(save),
+                                                static_cast<TDMFolderSelectionComboBox*>(load)}) {
+            QCOMPARE(box->SaveRecentCount(), 5);
+            QCOMPARE(box->SaveRecentRegValue(), QStringLiteral("RecentBackupFolderList"));
+            QCOMPARE(box->Directory(), QStringLiteral("/b1/"));
+        }
+        QCOMPARE(save->LabelCaption(), QStringLiteral("Save under location:"));
+        save->SetDirectory(QStringLiteral("/b2/"));
+        load->ReloadRecent();
+        QCOMPARE(load->Directory(), QStringLiteral("/b2/"));
     }
 
     void invalidCommandLineShowsMessage2019()

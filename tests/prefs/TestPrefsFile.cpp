@@ -49,7 +49,8 @@ std::unique_ptr<TTBPrefsFile> FromText(const QString& text)
 
 // The account side of a profile: Local Folders (server1), a POP3 account (account2/server2)
 // with two identities on one SMTP server, and an IMAP account (account3/server3).
-const char* const kSourceAccounts = R"(user_pref("mail.accountmanager.accounts", "account2,account3,account1");
+const char* const kSourceAccounts =
+    R"(user_pref("mail.accountmanager.accounts", "account2,account3,account1");
 user_pref("mail.account.account1.server", "server1");
 user_pref("mail.server.server1.type", "none");
 user_pref("mail.server.server1.hostname", "Local Folders");
@@ -77,7 +78,8 @@ user_pref("mail.smtpserver.smtp1.hostname", "smtp.example.invalid");
 user_pref("mail.smtpserver.smtp2.hostname", "smtp2.example.invalid");)";
 
 // A target profile that already has Local Folders and one POP3 account with one SMTP server.
-const char* const kTargetAccounts = R"(user_pref("mail.accountmanager.accounts", "account1,account2");
+const char* const kTargetAccounts =
+    R"(user_pref("mail.accountmanager.accounts", "account1,account2");
 user_pref("mail.account.account1.server", "server1");
 user_pref("mail.server.server1.type", "none");
 user_pref("mail.server.server1.hostname", "Local Folders");
@@ -108,55 +110,76 @@ private slots:
         QTest::addColumn<QString>("written");
 
         QTest::newRow("string") << R"(user_pref("mail.server.server1.hostname", "mailhost");)"
-                                << "mail.server.server1" << "hostname" << int(pkString)
-                                << "mailhost"
+                                << "mail.server.server1"
+                                << "hostname" << int(pkString) << "mailhost"
                                 << R"(user_pref("mail.server.server1.hostname", "mailhost");)";
         QTest::newRow("doubled backslashes")
             << "user_pref(\"mail.server.server2.directory\", \"C:\\\\Mail\\\\news\");"
-            << "mail.server.server2" << "directory" << int(pkString) << "C:\\Mail\\news"
+            << "mail.server.server2"
+            << "directory" << int(pkString) << "C:\\Mail\\news"
             << "user_pref(\"mail.server.server2.directory\", \"C:\\\\Mail\\\\news\");";
         QTest::newRow("extra blanks, canonical spacing")
-            << "user_pref ( \"mail.check_time\" ,\t 5 )  ;" << "mail" << "check_time"
-            << int(pkNumber) << "5" << R"(user_pref("mail.check_time", 5);)";
-        QTest::newRow("root value") << R"(user_pref("nodots", true);)" << "" << "nodots"
-                                    << int(pkBoolean) << "true"
+            << "user_pref ( \"mail.check_time\" ,\t 5 )  ;"
+            << "mail"
+            << "check_time" << int(pkNumber) << "5"
+            << R"(user_pref("mail.check_time", 5);)";
+        QTest::newRow("root value") << R"(user_pref("nodots", true);)"
+                                    << ""
+                                    << "nodots" << int(pkBoolean) << "true"
                                     << R"(user_pref("nodots", true);)";
-        QTest::newRow("empty string") << R"(user_pref("a.b", "");)" << "a" << "b" << int(pkString)
-                                      << "" << R"(user_pref("a.b", "");)";
-        QTest::newRow("blanks inside quotes kept")
-            << R"(user_pref("a.b", "  padded  ");)" << "a" << "b" << int(pkString)
-            << "  padded  " << R"(user_pref("a.b", "  padded  ");)";
-        QTest::newRow("unquoted word becomes a string")
-            << R"(user_pref("a.b", hello);)" << "a" << "b" << int(pkString) << "hello"
-            << R"(user_pref("a.b", "hello");)";
-        QTest::newRow("boolean keeps its letter case")
-            << R"(user_pref("a.b", TRUE);)" << "a" << "b" << int(pkBoolean) << "TRUE"
-            << R"(user_pref("a.b", TRUE);)";
-        QTest::newRow("negative number") << R"(user_pref("a.b", -17);)" << "a" << "b"
-                                         << int(pkNumber) << "-17" << R"(user_pref("a.b", -17);)";
+        QTest::newRow("empty string") << R"(user_pref("a.b", "");)"
+                                      << "a"
+                                      << "b" << int(pkString) << ""
+                                      << R"(user_pref("a.b", "");)";
+        QTest::newRow("blanks inside quotes kept") << R"(user_pref("a.b", "  padded  ");)"
+                                                   << "a"
+                                                   << "b" << int(pkString) << "  padded  "
+                                                   << R"(user_pref("a.b", "  padded  ");)";
+        QTest::newRow("unquoted word becomes a string") << R"(user_pref("a.b", hello);)"
+                                                        << "a"
+                                                        << "b" << int(pkString) << "hello"
+                                                        << R"(user_pref("a.b", "hello");)";
+        QTest::newRow("boolean keeps its letter case") << R"(user_pref("a.b", TRUE);)"
+                                                       << "a"
+                                                       << "b" << int(pkBoolean) << "TRUE"
+                                                       << R"(user_pref("a.b", TRUE);)";
+        QTest::newRow("negative number") << R"(user_pref("a.b", -17);)"
+                                         << "a"
+                                         << "b" << int(pkNumber) << "-17"
+                                         << R"(user_pref("a.b", -17);)";
         QTest::newRow("escaped quote and line break")
-            << "user_pref(\"a.sig\", \"say \\\"hi\\\"\\nbye\\r\");" << "a" << "sig" << int(pkString)
-            << "say \"hi\"\nbye\r" << "user_pref(\"a.sig\", \"say \\\"hi\\\"\\nbye\\r\");";
+            << "user_pref(\"a.sig\", \"say \\\"hi\\\"\\nbye\\r\");"
+            << "a"
+            << "sig" << int(pkString) << "say \"hi\"\nbye\r"
+            << "user_pref(\"a.sig\", \"say \\\"hi\\\"\\nbye\\r\");";
         QTest::newRow("string ending in a backslash")
-            << "user_pref(\"a.dir\", \"C:\\\\Mail\\\\\");" << "a" << "dir" << int(pkString)
-            << "C:\\Mail\\" << "user_pref(\"a.dir\", \"C:\\\\Mail\\\\\");";
+            << "user_pref(\"a.dir\", \"C:\\\\Mail\\\\\");"
+            << "a"
+            << "dir" << int(pkString) << "C:\\Mail\\"
+            << "user_pref(\"a.dir\", \"C:\\\\Mail\\\\\");";
         // Thunderbird stores JSON in string values; a quote followed by a comma inside the
         // value must not be taken for the end of the key.
         QTest::newRow("JSON value with quote-comma pairs")
-            << "user_pref(\"extensions.webextensions.uuids\", \"{\\\"a@b\\\":\\\"u1\\\", \\\"c@d\\\":\\\"u2\\\"}\");"
-            << "extensions.webextensions" << "uuids" << int(pkString)
-            << R"({"a@b":"u1", "c@d":"u2"})"
-            << "user_pref(\"extensions.webextensions.uuids\", \"{\\\"a@b\\\":\\\"u1\\\", \\\"c@d\\\":\\\"u2\\\"}\");";
+            << "user_pref(\"extensions.webextensions.uuids\", \"{\\\"a@b\\\":\\\"u1\\\", "
+               "\\\"c@d\\\":\\\"u2\\\"}\");"
+            << "extensions.webextensions"
+            << "uuids" << int(pkString) << R"({"a@b":"u1", "c@d":"u2"})"
+            << "user_pref(\"extensions.webextensions.uuids\", \"{\\\"a@b\\\":\\\"u1\\\", "
+               "\\\"c@d\\\":\\\"u2\\\"}\");";
         QTest::newRow("parenthesis and semicolon inside the value")
-            << "user_pref(\"a.b\", \"x); y\");" << "a" << "b" << int(pkString) << "x); y"
+            << "user_pref(\"a.b\", \"x); y\");"
+            << "a"
+            << "b" << int(pkString) << "x); y"
             << "user_pref(\"a.b\", \"x); y\");";
-        QTest::newRow("non-ASCII text") << QString::fromUtf8("user_pref(\"mail.identity.id1.fullName\", \"Jürgen Größe €\");")
-                                        << "mail.identity.id1" << "fullName" << int(pkString)
-                                        << QString::fromUtf8("Jürgen Größe €")
-                                        << QString::fromUtf8("user_pref(\"mail.identity.id1.fullName\", \"Jürgen Größe €\");");
-        QTest::newRow("empty key parts dropped")
-            << R"(user_pref("a..b.", 1);)" << "a" << "b" << int(pkNumber) << "1"
-            << R"(user_pref("a.b", 1);)";
+        QTest::newRow("non-ASCII text")
+            << QString::fromUtf8("user_pref(\"mail.identity.id1.fullName\", \"Jürgen Größe €\");")
+            << "mail.identity.id1"
+            << "fullName" << int(pkString) << QString::fromUtf8("Jürgen Größe €")
+            << QString::fromUtf8("user_pref(\"mail.identity.id1.fullName\", \"Jürgen Größe €\");");
+        QTest::newRow("empty key parts dropped") << R"(user_pref("a..b.", 1);)"
+                                                 << "a"
+                                                 << "b" << int(pkNumber) << "1"
+                                                 << R"(user_pref("a.b", 1);)";
     }
     void parseLine()
     {
@@ -261,10 +284,12 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << QStringList();
         QTest::newRow("only line breaks") << QByteArray("\r\n\n\r\n") << QStringList();
         QTest::newRow("binary bytes")
-            << QByteArrayLiteral("\x00\x01\xff\xfe\x89PNG\r\n\x1a\n\x00\x00\x80user_pref(\"a.b\", 1);")
+            << QByteArrayLiteral(
+                   "\x00\x01\xff\xfe\x89PNG\r\n\x1a\n\x00\x00\x80user_pref(\"a.b\", 1);")
             << QStringList();
         QTest::newRow("binary line between good ones")
-            << QByteArrayLiteral("user_pref(\"a.b\", 1);\n\x00\xff\xc3\x28\x07\x1b\nuser_pref(\"a.c\", \"\xff\");\n")
+            << QByteArrayLiteral("user_pref(\"a.b\", "
+                                 "1);\n\x00\xff\xc3\x28\x07\x1b\nuser_pref(\"a.c\", \"\xff\");\n")
             << QStringList{"a.b", "a.c"};
         QTest::newRow("missing end")
             << QByteArray("user_pref(\"a.b\", 1);\nuser_pref(\"a.c\", \"unterminat")
@@ -338,9 +363,9 @@ user_pref("mail.account.account1.port", 143);)");
 
         QCOMPARE(prefs->GetChildren("mail.server", false, true),
                  (QStringList{"server1", "server2"}));
-        QCOMPARE(prefs->GetChildren("mail.server", true, false),
-                 (QStringList{"mail.server.server1", "mail.server.server2",
-                              "mail.server.server2.sub"}));
+        QCOMPARE(
+            prefs->GetChildren("mail.server", true, false),
+            (QStringList{"mail.server.server1", "mail.server.server2", "mail.server.server2.sub"}));
         QCOMPARE(prefs->GetChildren("mail", true, true),
                  (QStringList{"server", "server1", "server2", "sub", "account", "account1"}));
         QCOMPARE(prefs->GetChildren("nothing", true, true), QStringList());
@@ -386,7 +411,8 @@ user_pref("mail.SERVER.x.y", 4);)");
         const TTBPrefsValue* value = prefs->FindNode("a.b")->Values.Find("c");
         QCOMPARE(int(value->Kind), int(pkString));
         QCOMPARE(value->Text, QString("C:\\new\\name \"q\""));
-        QCOMPARE(value->ToLine(), QString("user_pref(\"a.b.c\", \"C:\\\\new\\\\name \\\"q\\\"\");"));
+        QCOMPARE(value->ToLine(),
+                 QString("user_pref(\"a.b.c\", \"C:\\\\new\\\\name \\\"q\\\"\");"));
 
         QVERIFY(prefs->SetBool("x.y.z", "flag", false));
         value = prefs->FindNode("x.y.z")->Values.Find("flag");
@@ -438,8 +464,8 @@ user_pref("a.c", 2);)");
             << "a.b" << false << false << true << QStringList{"a.b.c.w", "a.e.f.x", "z.y"};
         QTest::newRow("children kept, nothing to remove")
             << "a.e" << false << false << false << all;
-        QTest::newRow("with children") << "A.B" << true << true << true
-                                       << QStringList{"a.e.f.x", "z.y"};
+        QTest::newRow("with children")
+            << "A.B" << true << true << true << QStringList{"a.e.f.x", "z.y"};
         QTest::newRow("leaf without children flag")
             << "a.b.c" << false << true << true << QStringList{"a.b.v", "a.e.f.x", "z.y"};
         QTest::newRow("root node") << "a" << true << true << true << QStringList{"z.y"};
@@ -542,22 +568,26 @@ user_pref("mail.account.account4.server", "server4");)");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("dir");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("inside the profile")
-            << "/home/u/.thunderbird/x.default/prefs.js"
-            << "/home/u/.thunderbird/x.default/Mail/Local Folders/" << "[ProfD]Mail/Local Folders";
-        QTest::newRow("profile folder itself")
-            << "/home/u/.thunderbird/x.default/prefs.js" << "/home/u/.thunderbird/x.default"
-            << "[ProfD]";
-        QTest::newRow("elsewhere") << "/home/u/.thunderbird/x.default/prefs.js" << "/srv/Store"
+        QTest::newRow("inside the profile") << "/home/u/.thunderbird/x.default/prefs.js"
+                                            << "/home/u/.thunderbird/x.default/Mail/Local Folders/"
+                                            << "[ProfD]Mail/Local Folders";
+        QTest::newRow("profile folder itself") << "/home/u/.thunderbird/x.default/prefs.js"
+                                               << "/home/u/.thunderbird/x.default"
+                                               << "[ProfD]";
+        QTest::newRow("elsewhere") << "/home/u/.thunderbird/x.default/prefs.js"
+                                   << "/srv/Store"
                                    << "[ProfD]../../../../srv/Store";
         QTest::newRow("sibling") << "/home/u/.thunderbird/x.default/prefs.js"
-                                 << "/home/u/.thunderbird/Mail Store" << "[ProfD]../Mail Store";
-        QTest::newRow("case matters") << "/home/u/p/prefs.js" << "/home/U/p/Mail"
+                                 << "/home/u/.thunderbird/Mail Store"
+                                 << "[ProfD]../Mail Store";
+        QTest::newRow("case matters") << "/home/u/p/prefs.js"
+                                      << "/home/U/p/Mail"
                                       << "[ProfD]../../U/p/Mail";
         QTest::newRow("backslashes") << "C:\\P\\Profiles\\x.default\\prefs.js"
                                      << "C:\\P\\Profiles\\x.default\\Mail\\Local Folders"
                                      << "[ProfD]Mail/Local Folders";
-        QTest::newRow("other drive") << "C:\\P\\Profiles\\x.default\\prefs.js" << "D:\\Store"
+        QTest::newRow("other drive") << "C:\\P\\Profiles\\x.default\\prefs.js"
+                                     << "D:\\Store"
                                      << "[ProfD]../../../../D:/Store";
         QTest::newRow("mixed separators") << "C:\\P\\Profiles\\x.default\\prefs.js"
                                           << "C:/P/Profiles/x.default/ImapMail\\imap.invalid"
@@ -587,34 +617,44 @@ user_pref("mail.account.account4.server", "server4");)");
                  QString("account1,account2,account3,account4"));
         QCOMPARE(target->GetValue("mail.account.account3", "server"), QString("server3"));
         QCOMPARE(target->GetValue("mail.account.account4", "server"), QString("server4"));
-        QCOMPARE(target->GetValue("mail.server.server3", "hostname"), QString("pop.example.invalid"));
-        QCOMPARE(target->GetValue("mail.server.server4", "hostname"), QString("imap.example.invalid"));
+        QCOMPARE(target->GetValue("mail.server.server3", "hostname"),
+                 QString("pop.example.invalid"));
+        QCOMPARE(target->GetValue("mail.server.server4", "hostname"),
+                 QString("imap.example.invalid"));
         for (const QString server : {"mail.server.server3", "mail.server.server4"}) {
-            QCOMPARE(target->GetValue(server, "directory"), QString("/home/u/.thunderbird/p/Mail/Restored"));
+            QCOMPARE(target->GetValue(server, "directory"),
+                     QString("/home/u/.thunderbird/p/Mail/Restored"));
             QCOMPARE(target->GetValue(server, "directory-rel"), QString("[ProfD]Mail/Restored"));
         }
         // The first imported account owns the store; the source's own deferral is dropped.
         QCOMPARE(target->GetValue("mail.server.server3", "deferred_to_account"), QString());
         QCOMPARE(target->GetValue("mail.server.server3", "defer_get_new_mail"), QString());
-        QCOMPARE(target->GetValue("mail.server.server4", "deferred_to_account"), QString("account3"));
+        QCOMPARE(target->GetValue("mail.server.server4", "deferred_to_account"),
+                 QString("account3"));
         QCOMPARE(target->GetValue("mail.server.server4", "defer_get_new_mail"), QString("true"));
         // Identities get fresh keys; the two that share smtp1 share one copied SMTP server.
         QCOMPARE(target->GetValue("mail.account.account3", "identities"), QString("id2,id3"));
         QCOMPARE(target->GetValue("mail.account.account4", "identities"), QString("id4"));
-        QCOMPARE(target->GetValue("mail.identity.id2", "useremail"), QString("alice@example.invalid"));
+        QCOMPARE(target->GetValue("mail.identity.id2", "useremail"),
+                 QString("alice@example.invalid"));
         QCOMPARE(target->GetValue("mail.identity.id2", "smtpServer"), QString("smtp2"));
         QCOMPARE(target->GetValue("mail.identity.id3", "smtpServer"), QString("smtp2"));
         QCOMPARE(target->GetValue("mail.identity.id4", "smtpServer"), QString("smtp3"));
-        QCOMPARE(target->GetValue("mail.smtpserver.smtp2", "hostname"), QString("smtp.example.invalid"));
-        QCOMPARE(target->GetValue("mail.smtpserver.smtp3", "hostname"), QString("smtp2.example.invalid"));
+        QCOMPARE(target->GetValue("mail.smtpserver.smtp2", "hostname"),
+                 QString("smtp.example.invalid"));
+        QCOMPARE(target->GetValue("mail.smtpserver.smtp3", "hostname"),
+                 QString("smtp2.example.invalid"));
         QCOMPARE(target->GetValue("mail", "smtpservers"), QString("smtp1,smtp2,smtp3"));
         // What was there before is unchanged.
         QCOMPARE(target->GetValue("mail.identity.id1", "smtpServer"), QString("smtp1"));
-        QCOMPARE(target->GetValue("mail.smtpserver.smtp1", "hostname"), QString("smtp.other.invalid"));
-        QCOMPARE(target->GetValue("mail.server.server2", "hostname"), QString("other.example.invalid"));
+        QCOMPARE(target->GetValue("mail.smtpserver.smtp1", "hostname"),
+                 QString("smtp.other.invalid"));
+        QCOMPARE(target->GetValue("mail.server.server2", "hostname"),
+                 QString("other.example.invalid"));
         // The source file object is not edited by the import.
         QVERIFY(!source->Modified);
-        QCOMPARE(source->GetValue("mail.server.server2", "deferred_to_account"), QString("account1"));
+        QCOMPARE(source->GetValue("mail.server.server2", "deferred_to_account"),
+                 QString("account1"));
     }
 
     void importWithDeferTarget()
@@ -629,7 +669,8 @@ user_pref("mail.account.account4.server", "server4");)");
         for (const QString server : {"mail.server.server3", "mail.server.server4"}) {
             QCOMPARE(target->GetValue(server, "directory"),
                      QString("/home/u/.thunderbird/p/Mail/Local Folders"));
-            QCOMPARE(target->GetValue(server, "directory-rel"), QString("[ProfD]Mail/Local Folders"));
+            QCOMPARE(target->GetValue(server, "directory-rel"),
+                     QString("[ProfD]Mail/Local Folders"));
             QCOMPARE(target->GetValue(server, "deferred_to_account"), QString("account1"));
             QCOMPARE(target->GetValue(server, "defer_get_new_mail"), QString("true"));
         }
@@ -642,9 +683,13 @@ user_pref("mail.account.account4.server", "server4");)");
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<bool>("withSource");
-        QTest::newRow("unknown defer server, no directory") << "server7" << "" << QStringList{"account2"} << true;
-        QTest::newRow("no keys") << "" << "/d" << QStringList() << true;
-        QTest::newRow("no source") << "" << "/d" << QStringList{"account2"} << false;
+        QTest::newRow("unknown defer server, no directory")
+            << "server7"
+            << "" << QStringList{"account2"} << true;
+        QTest::newRow("no keys") << ""
+                                 << "/d" << QStringList() << true;
+        QTest::newRow("no source") << ""
+                                   << "/d" << QStringList{"account2"} << false;
     }
     void importDoesNothing()
     {
@@ -674,21 +719,26 @@ user_pref("mail.server.server7.userName", "someone else");)js");
         QStringList keys{"account2", "account3"};
         target->ImportAccounts(source.get(), keys, "", "/d");
         QCOMPARE(target->GetValue("mail.account.account3", "server"), QString("server3"));
-        QCOMPARE(target->GetValue("mail.server.server3", "hostname"), QString("pop.example.invalid(2)"));
-        QCOMPARE(target->GetValue("mail.server.server4", "hostname"), QString("imap.example.invalid"));
+        QCOMPARE(target->GetValue("mail.server.server3", "hostname"),
+                 QString("pop.example.invalid(2)"));
+        QCOMPARE(target->GetValue("mail.server.server4", "hostname"),
+                 QString("imap.example.invalid"));
 
         // A second import of the same account clashes with the first import too.
         QStringList again{"account2"};
         target->ImportAccounts(source.get(), again, "", "/d");
         QCOMPARE(target->GetValue("mail.account.account5", "server"), QString("server8"));
-        QCOMPARE(target->GetValue("mail.server.server8", "hostname"), QString("pop.example.invalid(3)"));
+        QCOMPARE(target->GetValue("mail.server.server8", "hostname"),
+                 QString("pop.example.invalid(3)"));
     }
 
     void importIdentityWithUnknownSmtpServer()
     {
-        auto source = FromText(QString(kSourceAccounts).replace(
-            R"("mail.identity.id3.smtpServer", "smtp2")", R"("mail.identity.id3.smtpServer", "smtp9")")
-            + "\nuser_pref(\"mail.account.account3.identities\", \"id3,idMissing\");");
+        auto source =
+            FromText(QString(kSourceAccounts)
+                         .replace(R"("mail.identity.id3.smtpServer", "smtp2")",
+                                  R"("mail.identity.id3.smtpServer", "smtp9")") +
+                     "\nuser_pref(\"mail.account.account3.identities\", \"id3,idMissing\");");
         auto target = FromText(kTargetAccounts);
         QStringList keys{"account3"};
         target->ImportAccounts(source.get(), keys, "", "/d");
@@ -704,14 +754,13 @@ user_pref("mail.server.server7.userName", "someone else");)js");
     {
         QTemporaryDir dir;
         const QString name = dir.filePath("prefs.js");
-        const QByteArray original =
-            "// Mozilla User Preferences\n\n"
-            "user_pref(\"mail.server.server1.hostname\", \"b\");\n"
-            "user_pref(\"Zeta.a\", 1);\n"
-            "user_pref(\"alpha.B\", true);\n"
-            "user_pref(\"alpha.a\", \"J\xc3\xbcrgen \xe2\x82\xac\");\n"
-            "user_pref(\"beta\", \"raw \xff\xfe bytes\");\n"
-            "user_pref(\"mail.identity.id1.sig\", \"a\\\\b\\nc\");\n";
+        const QByteArray original = "// Mozilla User Preferences\n\n"
+                                    "user_pref(\"mail.server.server1.hostname\", \"b\");\n"
+                                    "user_pref(\"Zeta.a\", 1);\n"
+                                    "user_pref(\"alpha.B\", true);\n"
+                                    "user_pref(\"alpha.a\", \"J\xc3\xbcrgen \xe2\x82\xac\");\n"
+                                    "user_pref(\"beta\", \"raw \xff\xfe bytes\");\n"
+                                    "user_pref(\"mail.identity.id1.sig\", \"a\\\\b\\nc\");\n";
         WriteBytes(name, original);
         QVERIFY(QFile::setPermissions(name, QFile::ReadOwner | QFile::WriteOwner));
 
@@ -722,13 +771,12 @@ user_pref("mail.server.server7.userName", "someone else");)js");
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
         QVERIFY(!prefs.Modified);
 
-        const QByteArray expected =
-            "user_pref(\"alpha.a\", \"J\xc3\xbcrgen \xe2\x82\xac\");\r\n"
-            "user_pref(\"alpha.B\", true);\r\n"
-            "user_pref(\"beta\", \"raw \xff\xfe bytes\");\r\n"
-            "user_pref(\"mail.identity.id1.sig\", \"a\\\\b\\nc\");\r\n"
-            "user_pref(\"mail.server.server1.hostname\", \"c\");\r\n"
-            "user_pref(\"Zeta.a\", 1);\r\n";
+        const QByteArray expected = "user_pref(\"alpha.a\", \"J\xc3\xbcrgen \xe2\x82\xac\");\r\n"
+                                    "user_pref(\"alpha.B\", true);\r\n"
+                                    "user_pref(\"beta\", \"raw \xff\xfe bytes\");\r\n"
+                                    "user_pref(\"mail.identity.id1.sig\", \"a\\\\b\\nc\");\r\n"
+                                    "user_pref(\"mail.server.server1.hostname\", \"c\");\r\n"
+                                    "user_pref(\"Zeta.a\", 1);\r\n";
         QCOMPARE(ReadBytes(name), expected);
         const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
         QCOMPARE(QFile::permissions(name) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
@@ -738,7 +786,8 @@ user_pref("mail.server.server7.userName", "someone else");)js");
         QVERIFY(others.removeAll("prefs.js") == 1);
         QCOMPARE(others.size(), 1);
         const QRegularExpressionMatch match =
-            QRegularExpression("^prefs_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.js\\.bak$").match(others.first());
+            QRegularExpression("^prefs_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.js\\.bak$")
+                .match(others.first());
         QVERIFY2(match.hasMatch(), qPrintable(others.first()));
         const QDateTime stamp = QDateTime::fromString(match.captured(1), "yyyy-MM-dd_HH-mm-ss");
         QVERIFY(stamp >= before && stamp <= after);
@@ -757,7 +806,8 @@ user_pref("mail.server.server7.userName", "someone else");)js");
         TTBPrefsFile prefs(name);
         const QString other = dir.filePath("copy.js");
         QVERIFY(prefs.Save(other, false));
-        QCOMPARE(ReadBytes(other), QByteArray("user_pref(\"a.x\", 2);\r\nuser_pref(\"b.x\", 1);\r\n"));
+        QCOMPARE(ReadBytes(other),
+                 QByteArray("user_pref(\"a.x\", 2);\r\nuser_pref(\"b.x\", 1);\r\n"));
         QCOMPARE(ReadBytes(name), QByteArray("user_pref(\"b.x\", 1);\nuser_pref(\"a.x\", 2);\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"copy.js", "prefs.js"}));
     }
@@ -799,11 +849,13 @@ user_pref("mail.server.server2.sub.k", true);
 user_pref("mail.server.server1.a", 1);
 user_pref("mail.account.account2.server", "server2");)");
         const QString name = dir.filePath("LinkedAccounts.prefs");
-        QVERIFY(prefs->SaveKeysToFile({"mail.account.account2", "mail.server.server2", "nothing"}, name));
-        QCOMPARE(ReadBytes(name), QByteArray("user_pref(\"mail.account.account2.server\", \"server2\");\r\n"
-                                             "user_pref(\"mail.server.server2.z\", 1);\r\n"
-                                             "user_pref(\"mail.server.server2.a\", \"x\");\r\n"
-                                             "user_pref(\"mail.server.server2.sub.k\", true);\r\n"));
+        QVERIFY(prefs->SaveKeysToFile({"mail.account.account2", "mail.server.server2", "nothing"},
+                                      name));
+        QCOMPARE(ReadBytes(name),
+                 QByteArray("user_pref(\"mail.account.account2.server\", \"server2\");\r\n"
+                            "user_pref(\"mail.server.server2.z\", 1);\r\n"
+                            "user_pref(\"mail.server.server2.a\", \"x\");\r\n"
+                            "user_pref(\"mail.server.server2.sub.k\", true);\r\n"));
         auto back = TTBPrefsFile::CreateFromLines(QString::fromUtf8(ReadBytes(name)).split("\r\n"));
         QCOMPARE(back->GetChildren("mail.server", false, true), QStringList{"server2"});
     }
@@ -828,9 +880,12 @@ user_pref("mail.account.account2.server", "server2");)");
                  QString("[ProfD]Mail/Local Folders"));
         QCOMPARE(prefs.GetValue("mail.server.server4.newsrc", "file-rel"),
                  QString("[ProfD]News/newsrc-news.example.invalid"));
-        QCOMPARE(prefs.GetValue("mail.identity.id1", "fullName"), QString::fromUtf8("Alice Müller"));
-        QVERIFY(prefs.GetValue("mail.server.server5", "feed_options").startsWith("{\"version\":2,"));
-        QCOMPARE(prefs.GetChildren("mail.smtpserver", false, true), (QStringList{"smtp1", "smtp2"}));
+        QCOMPARE(prefs.GetValue("mail.identity.id1", "fullName"),
+                 QString::fromUtf8("Alice Müller"));
+        QVERIFY(
+            prefs.GetValue("mail.server.server5", "feed_options").startsWith("{\"version\":2,"));
+        QCOMPARE(prefs.GetChildren("mail.smtpserver", false, true),
+                 (QStringList{"smtp1", "smtp2"}));
 
         // Thunderbird's own lines are canonical: each value writes back its source line.
         for (const auto& node : prefs.RootNodes) {

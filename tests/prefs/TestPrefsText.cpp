@@ -11,12 +11,15 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text"); // expected decoded text; null when not plain Unicode
 
-        QTest::newRow("ASCII") << QByteArray("user_pref(\"a\", 1);") << QString("user_pref(\"a\", 1);");
+        QTest::newRow("ASCII") << QByteArray("user_pref(\"a\", 1);")
+                               << QString("user_pref(\"a\", 1);");
         QTest::newRow("UTF-8") << QByteArray("J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x93\xa7")
                                << QString::fromUtf8("Jürgen € 📧");
         QTest::newRow("Latin-1 byte") << QByteArray("J\xfcrgen") << QString();
         QTest::newRow("truncated sequence at end") << QByteArray("ab\xe2\x82") << QString();
-        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b") << QString();
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf"
+                                                      "b")
+                                        << QString();
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QString();
         QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QString();
         QTest::newRow("NUL and control bytes") << QByteArrayLiteral("a\x00\x01\x7f") << QString();
@@ -36,7 +39,9 @@ private slots:
     void invalidBytesAreSingleCharacters()
     {
         // Each invalid byte is one character, so text around it keeps its positions.
-        const QString decoded = DecodePrefsBytes(QByteArray("a\xff" "b\xc3\xbc" "c\x80"));
+        const QString decoded = DecodePrefsBytes(QByteArray("a\xff"
+                                                            "b\xc3\xbc"
+                                                            "c\x80"));
         QCOMPARE(decoded.size(), 6);
         QCOMPARE(decoded.at(0), QChar('a'));
         QCOMPARE(decoded.at(2), QChar('b'));
@@ -48,8 +53,8 @@ private slots:
 
     void textFromEditsEncodesAsUtf8()
     {
-        QCOMPARE(EncodePrefsText(QString::fromUtf8("Größe 📧")),
-                 QByteArray("Gr\xc3\xb6\xc3\x9f" "e \xf0\x9f\x93\xa7"));
+        QCOMPARE(EncodePrefsText(QString::fromUtf8("Größe 📧")), QByteArray("Gr\xc3\xb6\xc3\x9f"
+                                                                           "e \xf0\x9f\x93\xa7"));
     }
 };
 
