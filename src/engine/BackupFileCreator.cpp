@@ -1,0 +1,468 @@
+#include "engine/BackupFileCreator.h"
+
+#include "categories/BackupCategory.h"
+#include "common/AddOnInterface.h"
+#include "common/Messages.h"
+#include "common/WindowsVersion.h"
+#include "engine/ArchiveTest.h"
+#include "engine/EngineMessages.h"
+#include "engine/PendingArchive.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+
+Q_LOGGING_CATEGORY(lcCreator, "kavoren.engine.creator")
+
+namespace {
+
+TZipEncryption EncryptionOf(TEncryptionMethod method)
+{
+    switch (method) {
+    case emZipCrypto:
+        return TZipEncryption::TraditionalPkware;
+    case emAes128:
+        return TZipEncryption::Aes128;
+    case emAes192:
+        return TZipEncryption::Aes192;
+    case emAes256:
+        break;
+    }
+    return TZipEncryption::Aes256;
+}
+
+bool IsDiskFull(const EZipError& e)
+{
+    return e.SystemErrorCode() == ENOSPC || e.SystemErrorCode() == EDQUOT;
+}
+
+// Raised when the archive could not be given its name or written beside it.
+class EArchiveCreateError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+TBackupFileCreator::TBackupFileCreator() : m_sources(std::make_unique<TFileEntrySourceFactory>())
+{
+    AllowStatuses(
+        {psCompressing, psTestingCRC, psTestingCompleteness, psCancelled, psVerificationFailed});
+}
+
+TBackupFileCreator::TBackupFileCreator(std::unique_ptr<TBackupCreationInfo> info)
+    : TBackupFileCreator()
+{
+    SetProcessingInfo(std::move(info));
+}
+
+TBackupFileCreator::~TBackupFileCreator() = default;
+
+void TBackupFileCreator::SetProcessingInfo(std::unique_ptr<TBackupProcessingInfo> info)
+{
+    if (!dynamic_cast<TBackupCreationInfo*>(info.get()))
+        throw EProcessorError(QStringLiteral("TBackupCreationInfo expected as ProcessingInfo"));
+    TBackupFileProcessor::SetProcessingInfo(std::move(info));
+}
+
+TBackupCreationInfo* TBackupFileCreator::CreationInfo() const
+{
+    return static_cast<TBackupCreationInfo*>(m_info.get());
+}
+
+void TBackupFileCreator::SetEntrySourceFactory(std::unique_ptr<IEntrySourceFactory> factory)
+{
+    m_sources = factory ? std::move(factory) : std::make_unique<TFileEntrySourceFactory>();
+}
+
+QString TBackupFileCreator::ArchivePath() const
+{
+    return m_info->Folder + m_info->FileName;
+}
+
+void TBackupFileCreator::ResetLists()
+{
+    BadCRCFiles.clear();
+    MissingFiles.clear();
+    SizeErrorFiles.clear();
+    CategoryInfos.Clear();
+    UsedEntryNames.clear();
+    ZipInfos.clear();
+    m_dropped.clear();
+}
+
+void TBackupFileCreator::Execute()
+{
+    BeginExecute();
+    ResetLists();
+    try {
+        PrepareCategories();
+    } catch (const std::exception& e) {
+        SetStatus(psPreparationFailed);
+        ShowWarningMsgFmt(10267, {QStringLiteral("1: ") + ExceptionClassName(e)});
+        ShowPlainMsg(m_currentCategory ? m_currentCategory->CategoryName : QString());
+    }
+
+    bool written = false;
+    if (!IsCancelled() && GetStatus() == psPreparing) {
+        SetStatus(psCompressing);
+        written = WriteArchive();
+    }
+    // Temporary export files of the categories are removed whatever happened before.
+    FinishCategories();
+    AfterExecute();
+
+    if (IsCancelled()) {
+        if (GetStatus() != psCancelled)
+            SetStatus(psCancelled);
+        return;
+    }
+    if (GetStatus() == psPreparationFailed)
+        return;
+    if (!written) {
+        SetStatus(psArchiveFailed);
+        return;
+    }
+    SetStatus(psFinishing);
+    RunChecks();
+}
+
+void TBackupFileCreator::PrepareCategories()
+{
+    QStringList assignedNames; // compared without regard to case
+    for (TBackupCategory* category : m_info->Categories) {
+        if (IsCancelled())
+            break;
+        if (!category)
+            continue;
+        m_currentCategory = category;
+        const qsizetype before = ZipInfos.size();
+        try {
+            PrepareCategory(category, assignedNames);
+        } catch (const std::exception& e) {
+            qCWarning(lcCreator) << "category" << category->CategoryID << "failed:" << e.what();
+            for (qsizetype i = before; i < ZipInfos.size(); ++i)
+                assignedNames.removeAll(ZipInfos[i].ArchiveName.toCaseFolded());
+            ZipInfos.resize(before);
+            ShowWarningMsgFmt(10282,
+                              {category->CategoryName, ExceptionClassName(e) + QLatin1Char('\r') +
+                                                           QString::fromUtf8(e.what())});
+        }
+    }
+    m_currentCategory = nullptr;
+}
+
+void TBackupFileCreator::PrepareCategory(TBackupCategory* category, QStringList& assignedNames)
+{
+    if (!category->HasData())
+        throw EBackupCategoryError(QStringLiteral("Category does not exists: ") +
+                                   category->CategoryName);
+    if (OnCategoryChange)
+        OnCategoryChange(this, QString(), category->CategoryID);
+    category->BeforeBackup();
+    category->WriteCategoryInfos(CategoryInfos);
+    const QStringList files = category->GetFileList();
+    for (const QString& file : files) {
+        const QString name = category->GetArchiveFileName(file);
+        // Two files never share an entry name: the first one wins.
+        const QString folded = name.toCaseFolded();
+        if (assignedNames.contains(folded))
+            continue;
+        assignedNames << folded;
+        ZipInfos.append({file, name, category, 0, 0});
+    }
+}
+
+QString TBackupFileCreator::InformationText() const
+{
+    const TBackupCreationInfo& info = *CreationInfo();
+    const TBasicInfoComment& basic = info.BasicInfo;
+    const QString section = QStringLiteral("BasicInfos");
+    TFileInfoIni ini;
+    ini.WriteString(section, QStringLiteral("SourceAppName"), basic.SourceAppName, true);
+    ini.WriteString(section, QStringLiteral("SourceAppID"), basic.SourceAppID, true);
+    ini.WriteVersion(section, QStringLiteral("SourceAppVersion"), basic.SourceAppVersion, true);
+    ini.WriteVersion(section, QStringLiteral("BackupAppVersion"), basic.BackupAppVersion, true);
+    ini.WriteString(section, QStringLiteral("BackupAppID"), basic.BackupAppID, true);
+    ini.WriteString(section, QStringLiteral("WindowsVersion"),
+                    WindowsVersionStoredText(basic.WindowsVersion), true);
+    ini.WriteDate(section, QStringLiteral("BackupDate"), true, basic.BackupDate);
+    ini.WriteString(section, QStringLiteral("UserComment"), basic.UserComment, true);
+    // A protected backup's entries are encrypted; the password itself is never written.
+    const QString profile = QStringLiteral("SourceProfileInfos");
+    ini.WriteString(profile, QStringLiteral("Name"), info.SourceProfile.Name, true);
+    ini.WriteString(profile, QStringLiteral("ID"), info.SourceProfile.ID, true);
+    ini.WriteString(profile, QStringLiteral("StoreRoot"), info.SourceProfile.StoreRoot, true);
+    ini.Merge(CategoryInfos, true);
+    return ini.SaveToText();
+}
+
+bool TBackupFileCreator::WriteArchive()
+{
+    const TBackupCreationInfo& info = *CreationInfo();
+    ILockbridge* addOn = info.UseLockbridge ? info.Lockbridge : nullptr;
+    if (addOn && addOn->IsInstalled() && !addOn->IsActive())
+        addOn->Start();
+
+    bool written = false;
+    TPendingArchive archive(ArchivePath());
+    try {
+        if (!archive.Begin())
+            throw EArchiveCreateError("another backup of this name is being written");
+        WriteEntries(archive.WorkPath());
+        if (!m_dropped.isEmpty())
+            RemoveDroppedEntries(archive.WorkPath());
+        archive.Commit();
+        written = true;
+    } catch (const std::exception& e) {
+        archive.Abandon();
+        ReportWriteError(e, ArchivePath());
+    }
+
+    if (addOn && addOn->IsInstalled() && addOn->IsActive())
+        addOn->Stop();
+    return written;
+}
+
+void TBackupFileCreator::WriteEntries(const QString& workPath)
+{
+    const TBackupCreationInfo& info = *CreationInfo();
+    const QByteArray comment = InformationText().toUtf8();
+
+    m_totalBytes = 0;
+    for (const TZipInfo& zipInfo : std::as_const(ZipInfos))
+        m_totalBytes += std::max<qint64>(0, QFileInfo(zipInfo.SourceFile).size());
+    m_bytesDone = 0;
+    m_lastPercent = -1;
+
+    if (ZipInfos.isEmpty()) {
+        QSaveFile out(workPath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(EmptyZipArchive(comment)) < 0 ||
+            !out.commit())
+            throw EArchiveCreateError(out.errorString().toStdString());
+        return;
+    }
+
+    TZipWriter writer;
+    writer.Create(workPath);
+    writer.SetCompressionLevel(std::min<int>(info.CompressionLevel, 9));
+    const QString password = info.Password.trimmed();
+    if (!password.isEmpty())
+        writer.SetEncryption(EncryptionOf(info.EncryptionMethod), password);
+    writer.SetArchiveComment(comment);
+    writer.SetCancelCallback([this] { return IsCancelled(); });
+    for (int i = 0; i < ZipInfos.size(); ++i) {
+        const TZipInfo& zipInfo = ZipInfos[i];
+        TEntrySource source = m_sources->MakeSource(writer.Handle(), i, zipInfo.SourceFile,
+                                                    writer.CompressionLevel(), *this);
+        writer.AddSource(std::move(source.Source), zipInfo.ArchiveName,
+                         zipInfo.Category->GetEntryComment(zipInfo.SourceFile),
+                         source.AlreadyCompressed);
+        UsedEntryNames << zipInfo.ArchiveName;
+    }
+    writer.Close();
+}
+
+void TBackupFileCreator::RemoveDroppedEntries(const QString& workPath)
+{
+    // The entries of vanished or unreadable files hold nothing and must not restore as empty
+    // files. libzip copies the other entries' data as it is.
+    int code = ZIP_ER_OK;
+    const QByteArray native = QFile::encodeName(workPath);
+    ZipHandle archive(zip_open(native.constData(), 0, &code));
+    if (!archive)
+        throw EZipError::FromCode(code, workPath);
+    QList<int> dropped = m_dropped.values();
+    std::sort(dropped.begin(), dropped.end(), std::greater<int>());
+    for (int index : dropped) {
+        if (zip_delete(archive.get(), zip_uint64_t(index)) != 0)
+            throw EZipError::FromError(zip_get_error(archive.get()), workPath);
+        UsedEntryNames.removeAll(ZipInfos[index].ArchiveName);
+        ZipInfos.removeAt(index);
+    }
+    const bool empty = ZipInfos.isEmpty();
+    QByteArray comment;
+    if (empty) {
+        int length = 0;
+        const char* raw = zip_get_archive_comment(archive.get(), &length, ZIP_FL_ENC_RAW);
+        comment = QByteArray(raw, length);
+    }
+    if (zip_close(archive.get()) != 0)
+        throw EZipError::FromError(zip_get_error(archive.get()), workPath);
+    (void)archive.release();
+    if (empty) {
+        QSaveFile out(workPath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(EmptyZipArchive(comment)) < 0 ||
+            !out.commit())
+            throw EArchiveCreateError(out.errorString().toStdString());
+    }
+}
+
+void TBackupFileCreator::ReportWriteError(const std::exception& e, const QString& archivePath)
+{
+    if (const auto* zipError = dynamic_cast<const EZipError*>(&e)) {
+        if (zipError->IsCancelled() || IsCancelled())
+            return;
+        qCWarning(lcCreator) << "writing the backup failed:" << zipError->Message();
+        if (IsDiskFull(*zipError)) {
+            ShowErrorMsgFmt(10266, {archivePath});
+            return;
+        }
+        switch (zipError->ZipErrorCode()) {
+        case ZIP_ER_OPEN:
+        case ZIP_ER_TMPOPEN:
+        case ZIP_ER_RENAME:
+        case ZIP_ER_EXISTS:
+            ShowErrorMsgFmt(10268, {archivePath});
+            return;
+        case ZIP_ER_NOZIP:
+        case ZIP_ER_INCONS:
+            ShowErrorMsgFmt(10269, {archivePath});
+            return;
+        default:
+            break;
+        }
+    } else if (dynamic_cast<const EArchiveCreateError*>(&e)) {
+        qCWarning(lcCreator) << "the backup file could not be created:" << e.what();
+        ShowErrorMsgFmt(10268, {archivePath});
+        return;
+    } else if (IsCancelled()) {
+        return;
+    }
+    ShowErrorMsgFmt(10267, {QStringLiteral("2: ") + ExceptionClassName(e) + QStringLiteral(" - ") +
+                            QString::fromUtf8(e.what())});
+}
+
+void TBackupFileCreator::FinishCategories()
+{
+    for (TBackupCategory* category : m_info->Categories) {
+        if (!category)
+            continue;
+        try {
+            category->FinishBackup();
+            category->AfterBackup();
+        } catch (const std::exception& e) {
+            qCWarning(lcCreator) << "finishing" << category->CategoryID << "failed:" << e.what();
+        }
+    }
+}
+
+void TBackupFileCreator::HandleStartZip(int index, qint64 size)
+{
+    TBackupFileProcessor::HandleStartZip(index, size);
+    m_currentFile = ZipInfos[index].SourceFile;
+}
+
+void TBackupFileCreator::EntryOpened(int index, qint64 size)
+{
+    HandleBeginZipFile(index);
+    HandleStartZip(index, size);
+}
+
+void TBackupFileCreator::EntryMissing(int index)
+{
+    HandleBeginZipFile(index);
+    HandleNoSuchFile(index);
+    m_dropped.insert(index);
+}
+
+void TBackupFileCreator::EntryUnreadable(int index)
+{
+    HandleBeginZipFile(index);
+    HandleSkippingFile(srFileOpenError, index, ZipInfos[index].SourceFile);
+    m_dropped.insert(index);
+}
+
+void TBackupFileCreator::BytesRead(qint64 count)
+{
+    m_bytesDone += count;
+    const int percent =
+        m_totalBytes > 0 ? int(std::min<qint64>(100, m_bytesDone * 100 / m_totalBytes)) : 100;
+    if (percent != m_lastPercent) {
+        m_lastPercent = percent;
+        HandleTotalPercentDone(percent);
+    }
+}
+
+bool TBackupFileCreator::CancelRequested() const
+{
+    return IsCancelled();
+}
+
+void TBackupFileCreator::RunChecks()
+{
+    const TBackupCreationInfo& info = *CreationInfo();
+    bool failed = false;
+    try {
+        if (info.DoCRCCheck) {
+            SetStatus(psTestingCRC);
+            m_checking = true;
+            TArchiveTestCallbacks callbacks;
+            callbacks.CancelRequested = [this] { return IsCancelled(); };
+            callbacks.EntryStarted = [this](const QString& name) {
+                if (OnFile)
+                    OnFile(this, name, GetStatus(), m_currentCategoryID);
+            };
+            callbacks.Progress = [this](int percent) { HandleTotalPercentDone(percent); };
+            const TArchiveTestResult result =
+                TestArchive(ArchivePath(), info.Password.trimmed(), callbacks);
+            m_checking = false;
+            for (const QString& name : result.BadEntries)
+                HandleBadCRC(name);
+            if (result.Cancelled) {
+                SetStatus(psCancelled);
+                return;
+            }
+            failed = !result.AllPassed();
+        }
+        if (info.DoCompleteCheck) {
+            SetStatus(psTestingCompleteness);
+            if (CompletenessCheckFails())
+                failed = true;
+        }
+    } catch (const std::exception& e) {
+        m_checking = false;
+        ShowWarningMsgFmt(10280, {QString::fromUtf8(e.what())});
+        SetStatus(psVerificationFailed);
+        return;
+    }
+    if (failed)
+        SetStatus(psSucceededWithErrors);
+    else if (HasSkippedFiles() || HasNotFoundFiles())
+        SetStatus(psSucceededWithWarnings);
+    else
+        SetStatus(psSucceeded);
+}
+
+bool TBackupFileCreator::CompletenessCheckFails()
+{
+    TZipReader reader;
+    reader.Open(ArchivePath());
+    QHash<QString, qint64> sizes; // entry names compared exactly
+    for (const TZipEntry& entry : reader.Entries())
+        sizes.insert(entry.Name, entry.Size);
+
+    bool problem = false;
+    const qsizetype n = ZipInfos.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const TZipInfo& zipInfo = ZipInfos[i];
+        if (OnFile)
+            OnFile(this, zipInfo.ArchiveName, GetStatus(), zipInfo.Category->CategoryID);
+        HandleTotalPercentDone(int((i + 1) * 100 / n + ((i + 1) * 100 % n * 2 >= n ? 1 : 0)));
+        const auto found = sizes.constFind(zipInfo.ArchiveName);
+        if (found == sizes.constEnd()) {
+            MissingFiles << zipInfo.SourceFile << QStringLiteral("   ") + zipInfo.ArchiveName;
+            problem = true;
+        } else if (found.value() != zipInfo.Size) {
+            SizeErrorFiles << zipInfo.SourceFile << QStringLiteral("   ") + zipInfo.ArchiveName;
+            problem = true;
+        }
+    }
+    return problem;
+}

@@ -1,0 +1,271 @@
+#include "engine/BackupFileLoader.h"
+
+#include "categories/BackupCategory.h"
+#include "common/Messages.h"
+#include "engine/EngineMessages.h"
+#include "format/FileStructure.h"
+#include "format/ZipArchive.h"
+#include "prefs/PrefsFile.h"
+#include "target/ThunderbirdApplication.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cerrno>
+#include <numeric>
+
+Q_LOGGING_CATEGORY(lcLoader, "kavoren.engine.loader")
+
+bool IsDesktopIniEntry(const QString& entryName)
+{
+    const QString name = entryName.mid(entryName.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.compare(QLatin1String("desktop.ini"), Qt::CaseInsensitive) == 0;
+}
+
+TBackupFileLoader::TBackupFileLoader()
+{
+    m_canCancel = false;
+    AllowStatuses({psExtracting});
+}
+
+TBackupFileLoader::TBackupFileLoader(std::unique_ptr<TBackupRestoreInfo> info) : TBackupFileLoader()
+{
+    SetProcessingInfo(std::move(info));
+}
+
+void TBackupFileLoader::SetProcessingInfo(std::unique_ptr<TBackupProcessingInfo> info)
+{
+    if (!dynamic_cast<TBackupRestoreInfo*>(info.get()))
+        throw EProcessorError(QStringLiteral("TBackupRestoreInfo expected as ProcessingInfo"));
+    TBackupFileProcessor::SetProcessingInfo(std::move(info));
+}
+
+TBackupRestoreInfo* TBackupFileLoader::RestoreInfo() const
+{
+    return static_cast<TBackupRestoreInfo*>(m_info.get());
+}
+
+QString TBackupFileLoader::ArchivePath() const
+{
+    return m_info->Folder + m_info->FileName;
+}
+
+void TBackupFileLoader::Execute()
+{
+    BeginExecute();
+    SizeErrorFiles.clear();
+    BadCRCFiles.clear();
+    ZipInfos.clear();
+    ExtractedFiles.clear();
+
+    try {
+        PrepareCategories();
+    } catch (const EDMFileNotInZip& e) {
+        SetStatus(psPreparationFailed);
+        ShowErrorMsgFmt(10312, {e.EntryName()});
+        return;
+    } catch (const std::exception& e) {
+        SetStatus(psPreparationFailed);
+        const QString id = m_currentCategory ? m_currentCategory->CategoryID : QString();
+        ShowErrorMsgFmt(10310, {id + QStringLiteral(" - ") + ExceptionClassName(e) +
+                                QLatin1Char('\r') + QString::fromUtf8(e.what())});
+        return;
+    }
+
+    SetStatus(psExtracting);
+    if (!ExtractEntries()) {
+        SetStatus(psArchiveFailed);
+        return;
+    }
+    SetStatus(psFinishing);
+    FinishCategories();
+    AfterExecute();
+    if (!SizeErrorFiles.isEmpty())
+        SetStatus(psSucceededWithErrors);
+    else if (HasSkippedFiles() || HasNotFoundFiles())
+        SetStatus(psSucceededWithWarnings);
+    else
+        SetStatus(psSucceeded);
+}
+
+void TBackupFileLoader::PrepareCategories()
+{
+    if (!RestoreInfo()->Structure)
+        throw EProcessorError(QStringLiteral("The backup file is not open"));
+    QStringList usedTargets;
+    for (TBackupCategory* category : m_info->Categories) {
+        if (!category)
+            continue;
+        m_currentCategory = category;
+        PrepareCategory(category, usedTargets);
+    }
+    m_currentCategory = nullptr;
+}
+
+void TBackupFileLoader::PrepareCategory(TBackupCategory* category, QStringList& usedTargets)
+{
+    if (OnCategoryChange)
+        OnCategoryChange(this, QString(), category->CategoryID);
+    if (!category->HasData())
+        throw EBackupCategoryError(QStringLiteral("Category does not exists: ") +
+                                   category->CategoryName);
+    category->BeforeRestore();
+    const TBackupFileStructure& structure = *RestoreInfo()->Structure;
+    for (const QString& entry : category->GetFileList()) {
+        if (IsDesktopIniEntry(entry))
+            continue;
+        qint64 index = -1;
+        if (!structure.FindEntryIndex(entry, index))
+            throw EDMFileNotInZip(entry);
+        const QString target = category->GetRestoreFileName(entry, usedTargets);
+        // The categories keep their targets inside their folders; a target that is relative or
+        // not in its plain form is refused here as well, whatever category made it.
+        if (!QDir::isAbsolutePath(target) || QDir::cleanPath(target) != target)
+            throw EUnsafeEntryName(entry);
+        ZipInfos.append({target, entry, category, 0, index});
+        usedTargets << target;
+    }
+}
+
+bool TBackupFileLoader::ExtractEntries()
+{
+    const TBackupRestoreInfo& info = *RestoreInfo();
+    QList<int> order(ZipInfos.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return ZipInfos[a].ZipIndex < ZipInfos[b].ZipIndex; });
+    try {
+        TZipReader reader;
+        reader.Open(ArchivePath());
+        // The directory read when the file was opened must still describe the file.
+        QList<int> present;
+        qint64 total = 0;
+        const qint64 count = reader.EntryCount();
+        for (int i : order) {
+            const TZipInfo& zipInfo = ZipInfos[i];
+            if (zipInfo.ZipIndex < count &&
+                reader.Entry(zipInfo.ZipIndex).Name == zipInfo.ArchiveName) {
+                present << i;
+                total += reader.Entry(zipInfo.ZipIndex).Size;
+            }
+        }
+        HandleStartUnZipInfo(int(present.size()));
+
+        const std::optional<QString> password =
+            info.Password.isEmpty() ? std::nullopt : std::optional<QString>(info.Password);
+        qint64 doneBefore = 0;
+        int lastPercent = -1;
+        for (int i : present) {
+            HandleStartUnZip(i);
+            const TZipInfo& zipInfo = ZipInfos[i];
+            const TZipEntry entry = reader.Entry(zipInfo.ZipIndex);
+            // The target is replaced only once the whole entry was read with a good CRC.
+            reader.ExtractToFile(
+                zipInfo.ZipIndex, zipInfo.SourceFile, entry.IsEncrypted() ? password : std::nullopt,
+                [&](qint64 done, qint64) {
+                    const int percent = total > 0 ? int((doneBefore + done) * 100 / total) : 100;
+                    if (percent != lastPercent) {
+                        lastPercent = percent;
+                        HandleTotalPercentDone(percent);
+                    }
+                    return true;
+                });
+            doneBefore += entry.Size;
+        }
+        HandleUnZipComplete();
+        if (lastPercent != 100)
+            HandleTotalPercentDone(100);
+        return true;
+    } catch (const EZipError& e) {
+        qCWarning(lcLoader) << "restore failed:" << e.Message();
+        if (e.SystemErrorCode() == ENOSPC || e.SystemErrorCode() == EDQUOT) {
+            ShowErrorMsgFmt(10266, {ArchivePath()});
+            return false;
+        }
+        switch (e.ZipErrorCode()) {
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPNOTSUPP:
+            ShowErrorMsg(10308);
+            return false;
+        case ZIP_ER_CRC:
+        case ZIP_ER_INCONS:
+        case ZIP_ER_NOZIP:
+        case ZIP_ER_EOF:
+            ShowErrorMsg(10309);
+            return false;
+        default:
+            break;
+        }
+        ShowErrorMsgFmt(10310,
+                        {QStringLiteral("Restore: ") + ExceptionClassName(e) + QLatin1Char('\r') +
+                         e.Message() + QStringLiteral("\r\r") + m_currentFile});
+    } catch (const std::exception& e) {
+        ShowErrorMsgFmt(10310,
+                        {QStringLiteral("Restore: ") + ExceptionClassName(e) + QLatin1Char('\r') +
+                         QString::fromUtf8(e.what()) + QStringLiteral("\r\r") + m_currentFile});
+    }
+    return false;
+}
+
+void TBackupFileLoader::HandleStartUnZipInfo(int count)
+{
+    TBackupFileProcessor::HandleStartUnZipInfo(count);
+    if (count != ZipInfos.size())
+        ShowErrorMsg(10311);
+}
+
+void TBackupFileLoader::HandleStartUnZip(int index)
+{
+    const TZipInfo& zipInfo = ZipInfos[index];
+    ExtractedFiles << zipInfo.SourceFile;
+    if (m_checking)
+        return;
+    if (zipInfo.Category != m_currentCategory && m_currentCategory)
+        m_currentCategory->FinishExtraction();
+    EnterCategoryOf(index);
+    zipInfo.Category->AddRestoredFile(zipInfo.SourceFile);
+    if (OnFile)
+        OnFile(this, zipInfo.SourceFile, GetStatus(), m_currentCategoryID);
+    m_currentFile = zipInfo.SourceFile;
+}
+
+void TBackupFileLoader::HandleUnZipComplete()
+{
+    if (m_currentCategory)
+        m_currentCategory->FinishExtraction();
+}
+
+void TBackupFileLoader::FinishCategories()
+{
+    for (TBackupCategory* category : m_info->Categories) {
+        if (!category)
+            continue;
+        QString failure;
+        try {
+            if (category->FinishRestore())
+                continue;
+            for (const QString& file : category->FailedFiles)
+                failure += file + QLatin1Char('\n');
+        } catch (const std::exception& e) {
+            qCWarning(lcLoader) << "post-processing" << category->CategoryID
+                                << "failed:" << e.what();
+            failure = QString::fromUtf8(e.what()) + QLatin1Char('\n');
+        }
+        SizeErrorFiles << category->CategoryName + QLatin1Char(':') << failure
+                       << QStringLiteral("\r\r");
+    }
+}
+
+bool TKavorenFileLoader::AfterExecute()
+{
+    auto* profile = dynamic_cast<TThunderbirdProfile*>(RestoreInfo()->TargetProfile);
+    TTBPrefsFile* prefs = profile ? profile->PrefsFile() : nullptr;
+    if (prefs && prefs->Modified && !prefs->Save()) {
+        // The restored accounts and stores are not registered without it.
+        qCWarning(lcLoader) << "prefs.js could not be written:" << prefs->FileName;
+        SizeErrorFiles << QStringLiteral("prefs.js:") << prefs->FileName + QLatin1Char('\n')
+                       << QStringLiteral("\r\r");
+    }
+    return true;
+}

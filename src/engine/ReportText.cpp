@@ -1,0 +1,119 @@
+#include "engine/ReportText.h"
+
+#include "common/Strings.h"
+#include "engine/BackupFileCreator.h"
+
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+QStringList SplitLines(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(breaks);
+    // A break at the end closes the last line; it does not open another one.
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A heading, then its list, then a blank gap; nothing when the list is empty.
+void AddSection(TReportText& report, uint16_t heading, const QStringList& list)
+{
+    if (list.isEmpty())
+        return;
+    report.AddWrappedText(GetString(heading));
+    report.AddText(list.join(QStringLiteral("\r\n")));
+    report.AddText(QStringLiteral("\r\r"));
+}
+
+} // namespace
+
+QStringList WrapLine(const QString& line, int width)
+{
+    QStringList pieces;
+    QString rest = line;
+    while (rest.size() > width) {
+        const QString head = rest.left(width + 1);
+        const qsizetype blank = head.lastIndexOf(QLatin1Char(' '));
+        if (blank <= 0) {
+            pieces << rest.left(width);
+            rest = rest.mid(width);
+            continue;
+        }
+        pieces << rest.left(blank + 1);
+        rest = rest.mid(blank + 1);
+    }
+    pieces << rest;
+    return pieces;
+}
+
+void TReportText::AddText(const QString& text)
+{
+    m_lines << SplitLines(text);
+}
+
+void TReportText::AddWrappedText(const QString& text)
+{
+    for (const QString& line : SplitLines(text))
+        m_lines << WrapLine(line);
+}
+
+bool TReportText::SaveAsText(const QString& fileName, QString* error) const
+{
+    QSaveFile out(fileName + QStringLiteral(".txt"));
+    const QByteArray bytes = (m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        return true;
+    if (error)
+        *error = out.errorString();
+    return false;
+}
+
+TReportText BackupErrorReport(const TBackupFileCreator& creator)
+{
+    TReportText report;
+    report.AddWrappedText(GetString(10375));
+    AddSection(report, 10376, creator.BadCRCFiles);
+    AddSection(report, 10377, creator.MissingFiles);
+    AddSection(report, 10378, creator.SizeErrorFiles);
+    report.AddWrappedText(GetString(10379));
+    return report;
+}
+
+TReportText BackupWarningReport(const TBackupFileProcessor& creator)
+{
+    TReportText report;
+    report.AddWrappedText(GetString(10380));
+    AddSection(report, 10381, creator.GetSkippedReport());
+    AddSection(report, 10386, creator.GetNotFoundReport());
+    report.AddWrappedText(GetString(10379));
+    return report;
+}
+
+TReportText RestoreErrorReport(const TBackupFileProcessor& loader)
+{
+    TReportText report;
+    report.AddWrappedText(GetString(10382));
+    report.AddText(loader.SizeErrorFiles.join(QString()));
+    report.AddWrappedText(GetString(10383));
+    return report;
+}
+
+TReportText RestoreWarningReport(const TBackupFileProcessor& loader)
+{
+    TReportText report;
+    report.AddWrappedText(GetString(10384));
+    AddSection(report, 10381, loader.GetSkippedReport());
+    report.AddWrappedText(GetString(10383));
+    return report;
+}
+
+TReportText FileTestReport(const QStringList& badEntries)
+{
+    TReportText report;
+    AddSection(report, 10376, badEntries);
+    report.AddWrappedText(GetString(10385));
+    return report;
+}
