@@ -96,7 +96,7 @@ TReportText RestoreErrorReport(const TBackupFileProcessor& loader)
 {
     TReportText report;
     report.AddWrappedText(GetString(10382));
-    report.AddText(loader.SizeErrorFiles.join(QString()));
+    report.AddText(loader.SizeErrorFiles.join(QStringLiteral("\r\n")));
     report.AddWrappedText(GetString(10383));
     return report;
 }
