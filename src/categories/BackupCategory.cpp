@@ -149,8 +149,13 @@ bool TBackupCategory::ContainsFile(const QString& name) const
 void TBackupCategory::CheckContainsFile(const QString& fileName) const
 {
     if (!ContainsFile(fileName))
-        throw EBackupCategoryError(QStringLiteral("File does not exist in this Category: \r")
-                                   + CategoryName + QStringLiteral(" != ") + fileName);
+        RaiseFileNotInCategory(fileName);
+}
+
+void TBackupCategory::RaiseFileNotInCategory(const QString& fileName) const
+{
+    throw EBackupCategoryError(QStringLiteral("File does not exist in this Category: \r")
+                               + CategoryName + QStringLiteral(" != ") + fileName);
 }
 
 QString TBackupCategory::GetArchiveFileName(const QString& fileName)

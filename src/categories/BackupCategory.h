@@ -109,6 +109,7 @@ public:
 protected:
     // Raises "File does not exist in this Category: " when fileName is not one of Files.
     void CheckContainsFile(const QString& fileName) const;
+    [[noreturn]] void RaiseFileNotInCategory(const QString& fileName) const;
     // folder + relativeName, the path a restored entry is written to. Every restore path that
     // comes from an entry name is made here: archive names are outside input, and a name that
     // is absolute, holds "..", "." or an empty part, or would otherwise leave folder raises

@@ -1,6 +1,7 @@
 #include "categories/ThunderbirdCategoryFactory.h"
 
 #include "categories/BackupCategory.h"
+#include "categories/MailFolders.h"
 
 #include <stdexcept>
 #include <string>
@@ -25,14 +26,30 @@ std::unique_ptr<TBackupCategory> CreateThunderbirdCategory(int index, TAppProfil
         }
     }
 
-    // The data categories are not built yet: every position holds an empty category, which
-    // reports no data, so no wizard offers what the program cannot yet back up.
+    const bool older = format == TCategoryFormat::Older;
     switch (index) {
-    case 0:  // local folders
-    case 1:  // POP3 folders
-    case 2:  // IMAP folders
-    case 3:  // news folders
-    case 4:  // RSS folders
+    case 0:
+        return older ? MakeCategory<TTBLocalFoldersVx>(profile)
+                     : MakeCategory<TTBLocalFolders>(profile);
+    case 1:
+        return older ? MakeCategory<TTBPOP3FoldersVx>(profile)
+                     : MakeCategory<TTBPOP3Folders>(profile);
+    case 2:
+        return older ? MakeCategory<TTBIMAPFoldersVx>(profile)
+                     : MakeCategory<TTBIMAPFolders>(profile);
+    case 3:
+        return older ? MakeCategory<TTBNewsFoldersVx>(profile)
+                     : MakeCategory<TTBNewsFolders>(profile);
+    case 4:
+        return older ? MakeCategory<TTBRSSFoldersVx>(profile)
+                     : MakeCategory<TTBRSSFolders>(profile);
+    default:
+        break;
+    }
+
+    // The data categories not built yet hold an empty category, which reports no data, so no
+    // wizard offers what the program cannot yet back up.
+    switch (index) {
     case 5:  // mail tags
     case 6:  // virtual folders
     case 7:  // address books

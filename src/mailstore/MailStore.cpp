@@ -136,6 +136,7 @@ TTBAccount::TTBAccount(const QString& accountKey, const TTBPrefsFile* prefs)
 
 // ---------------------------------------------------------------------------------------------
 
+TTBMailStore::TTBMailStore() = default;
 TTBMailStore::~TTBMailStore() = default;
 
 void TTBMailStore::InitStore()

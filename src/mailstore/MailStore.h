@@ -131,7 +131,8 @@ public:
     // not in mailbox files.
     bool Maildir = false;
 
-    TTBMailStore() = default;
+    // Out of line: the owned preferences are an incomplete type here.
+    TTBMailStore();
     virtual ~TTBMailStore();
     TTBMailStore(const TTBMailStore&) = delete;
     TTBMailStore& operator=(const TTBMailStore&) = delete;

@@ -79,7 +79,8 @@ void TestProfileCategories::factoryTable()
     ScratchEnvironment env;
     TThunderbirdApplication app;
     auto profile = MakeProfile<TThunderbirdProfile>(&app, env.Home() + "p", "Profile0");
-    for (int i = 0; i < kThunderbirdCategoryCount; ++i) {
+    // Positions 0 to 4 hold the mail folders, which have tests of their own.
+    for (int i = 5; i < kThunderbirdCategoryCount; ++i) {
         auto category = CreateThunderbirdCategory(i, profile.get(), TCategoryFormat(format));
         QVERIFY(category != nullptr);
         QCOMPARE(category->Profile, profile.get());

@@ -1,0 +1,571 @@
+#include "categories/MailFolders.h"
+
+#include "categories/RestoredMailFolders.h"
+#include "common/FileFunctions.h"
+#include "common/Strings.h"
+#include "common/TextFunctions.h"
+#include "format/FileInfoIni.h"
+#include "format/FileStructure.h"
+#include "prefs/PrefsFile.h"
+#include "target/ThunderbirdApplication.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+Q_LOGGING_CATEGORY(lcMailFolders, "kavoren.mailfolders")
+
+namespace {
+
+const QString kServerRoot = QStringLiteral("mail.server");
+const QString kStoreInfos = QStringLiteral("TBMailStoreInfos");
+const QString kProfD = QStringLiteral("[ProfD]");
+
+QString FileNamePart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// "Kavoren Storage/2026-01-31_12-00-00/" as Thunderbird keeps a folder path on disk:
+// "Kavoren Storage.sbd/2026-01-31_12-00-00.sbd/".
+QString AsSubfolderPath(const QString& folderName)
+{
+    QString path;
+    for (const QString& part : SplitText(QStringLiteral("/"), folderName))
+        path += part + QStringLiteral(".sbd/");
+    return path;
+}
+
+// Folders whose removal would take more than a mail store with it.
+bool IsProtectedFolder(const QString& folder, const QString& profilePath)
+{
+    const QString path = IncludeTrailingBackslash(QDir::cleanPath(folder));
+    if (path == QLatin1String("/") ||
+        path == IncludeTrailingBackslash(QDir::cleanPath(QDir::homePath())))
+        return true;
+    if (profilePath.isEmpty())
+        return false;
+    return IncludeTrailingBackslash(QDir::cleanPath(profilePath)).startsWith(path);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void TTBMailFolders::InitCategory()
+{
+    TBackupCategory::InitCategory();
+    Stores.Clear();
+    LinkedAccountsName.clear();
+}
+
+void TTBMailFolders::SetConstants(const QString& id, const QString& name,
+                                  const QString& archiveFolder, const QString& accountType,
+                                  TTBMailStoreClass storeClass)
+{
+    CategoryID = id;
+    CategoryName = name;
+    ArchiveFolder = archiveFolder;
+    AccountType = accountType;
+    StoreClass = storeClass;
+}
+
+TTBPrefsFile* TTBMailFolders::PrefsOf(TAppProfile* profile)
+{
+    auto* thunderbird = dynamic_cast<TThunderbirdProfile*>(profile);
+    return thunderbird ? thunderbird->PrefsFile() : nullptr;
+}
+
+void TTBMailFolders::CollectProfileFiles()
+{
+    TTBPrefsFile* prefs = PrefsOf(Profile);
+    if (!prefs || !prefs->KeyExists(kServerRoot))
+        return;
+    const QString profilePath = Profile->ProfilePath;
+    const QString localServer = prefs->GetValue(QStringLiteral("mail.accountmanager"),
+                                                QStringLiteral("localfoldersserver"));
+
+    for (const QString& key : prefs->GetChildren(kServerRoot, false, true)) {
+        const QString node = kServerRoot + QLatin1Char('.') + key;
+        QString name = prefs->GetValue(node, QStringLiteral("name"));
+        if (name.isEmpty())
+            name = prefs->GetValue(node, QStringLiteral("hostname"));
+
+        // The relative value survives a profile that was moved or copied; the absolute one is
+        // what older versions wrote alone.
+        QString dir = prefs->GetValue(node, QStringLiteral("directory-rel"));
+        if (!profilePath.isEmpty())
+            dir.replace(kProfD, profilePath);
+        if (dir.isEmpty() || dir.startsWith(kProfD) || !QFileInfo(dir).isDir())
+            dir = prefs->GetValue(node, QStringLiteral("directory"));
+        if (dir.isEmpty() || !QFileInfo(dir).isDir())
+            continue;
+
+        const QString type = prefs->GetValue(node, QStringLiteral("type"));
+        if (type != AccountType || (type == QLatin1String("none") && key != localServer))
+            continue;
+
+        std::unique_ptr<TTBMailStore> store = StoreClass();
+        store->Create(name, key, dir, prefs, profilePath);
+        // A server deferred to another account has no accounts of its own: its mail and its
+        // account belong to the store it is deferred to.
+        if (store->Accounts.IsEmpty() && key != localServer)
+            continue;
+        Files.append(store->AllFiles);
+        Files.append(store->SpecialFiles);
+        Stores.Add(std::move(store));
+    }
+}
+
+QStringList TTBMailFolders::GetStoreFolders()
+{
+    const TBackupFileStructure* structure = BackupStructure();
+    return structure ? structure->ListFolders(ArchiveFolder, false, false) : QStringList();
+}
+
+void TTBMailFolders::CollectBackupFiles()
+{
+    const TBackupFileStructure* structure = BackupStructure();
+    if (!structure || !structure->DirectoryExists(ArchiveFolder))
+        return;
+    for (const QString& dir : GetStoreFolders()) {
+        std::unique_ptr<TTBMailStore> store = StoreClass();
+        store->CreateFromBackup(*structure, dir, LinkedAccountsName);
+        Files.append(store->AllFiles);
+        Files.append(store->SpecialFiles);
+        Stores.Add(std::move(store));
+    }
+}
+
+TMailStoreProcessingInfo* TTBMailFolders::InfoAt(int index) const
+{
+    return ProcessingInfos ? ProcessingInfos->Get(index) : nullptr;
+}
+
+int TTBMailFolders::InfoCount() const
+{
+    return ProcessingInfos ? ProcessingInfos->Count() : 0;
+}
+
+bool TTBMailFolders::SameFile(const QString& a, const QString& b) const
+{
+    // Archive lookups ignore case, file systems here do not.
+    return !a.isEmpty() && a.compare(b, FromBackup ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+QStringList TTBMailFolders::GetFileList()
+{
+    QStringList list;
+    if (InfoCount() == 0)
+        return list;
+    if (!FromBackup)
+        WriteLinkedAccountsFiles();
+    for (int i = 0; i < InfoCount(); ++i) {
+        const TMailStoreProcessingInfo* info = InfoAt(i);
+        list.append(info->SelectedFiles);
+        QString accounts;
+        if (FromBackup) {
+            if (!info->SelectedAccounts.isEmpty() && info->Store)
+                accounts = info->Store->LinkedAccountsFile;
+        } else if (QFileInfo(info->LinkedAccountsFile).isFile()) {
+            accounts = info->LinkedAccountsFile;
+        }
+        // Backups of the older format keep the accounts of all stores in one entry.
+        if (!accounts.isEmpty() && !list.contains(accounts))
+            list.append(accounts);
+    }
+    return list;
+}
+
+void TTBMailFolders::WriteLinkedAccountsFiles()
+{
+    if (FromBackup)
+        return;
+    for (int i = 0; i < InfoCount(); ++i) {
+        TMailStoreProcessingInfo* info = InfoAt(i);
+        if (!info->Store)
+            continue;
+        const QString path =
+            info->Store->WriteLinkedAccounts(ProgramTempFolder(), info->SelectedAccounts);
+        if (!path.isEmpty())
+            info->LinkedAccountsFile = path;
+    }
+}
+
+int TTBMailFolders::FindInfo(const QString& fileName, bool forRestore)
+{
+    auto matches = [&](const TMailStoreProcessingInfo* info) {
+        if (info->SelectedFiles.contains(fileName,
+                                         FromBackup ? Qt::CaseInsensitive : Qt::CaseSensitive))
+            return true;
+        if (!forRestore && SameFile(info->LinkedAccountsFile, fileName))
+            return true;
+        return info->Store && SameFile(info->Store->LinkedAccountsFile, fileName);
+    };
+    if (CurrentInfo >= 0 && CurrentInfo < InfoCount() && matches(InfoAt(CurrentInfo)))
+        return CurrentInfo;
+    CurrentInfo = -1;
+    for (int i = 0; i < InfoCount(); ++i) {
+        if (matches(InfoAt(i))) {
+            CurrentInfo = i;
+            break;
+        }
+    }
+    return CurrentInfo;
+}
+
+bool TTBMailFolders::ContainsFile(const QString& name) const
+{
+    for (const auto& store : Stores) {
+        if (store->AllFiles.contains(name, Qt::CaseInsensitive) ||
+            store->SpecialFiles.contains(name, Qt::CaseInsensitive) ||
+            SameFile(store->LinkedAccountsFile, name))
+            return true;
+    }
+    return false;
+}
+
+QString TTBMailFolders::GetArchiveFileName(const QString& fileName)
+{
+    // A file outside the selection has no place in the archive; stored under an empty or
+    // made-up name it would be unusable, so the creator is told as for any foreign file.
+    const int index = FindInfo(fileName, false);
+    if (index < 0)
+        RaiseFileNotInCategory(fileName);
+    const TMailStoreProcessingInfo* info = InfoAt(index);
+    const QString storeDir = info->Store->Directory;
+    const QString sub = StoresInSubfolders()
+                            ? QStringLiteral("Store") +
+                                  QString::number(Stores.IndexOf(info->Store)) + QLatin1Char('/')
+                            : QString();
+    if (SameFile(info->LinkedAccountsFile, fileName))
+        return ArchiveFolder + sub + QLatin1String(kLinkedAccountsName);
+    if (fileName.startsWith(storeDir))
+        return ArchiveFolder + sub + fileName.mid(storeDir.size());
+    return ArchiveFolder + sub + FileNamePart(fileName);
+}
+
+QString TTBMailFolders::GetEntryComment(const QString& fileName)
+{
+    const int index = FindInfo(fileName, false);
+    if (index < 0)
+        RaiseFileNotInCategory(fileName);
+    const TTBMailStore* store = InfoAt(index)->Store;
+    const std::unique_ptr<TFileInfoIni> infos =
+        TFileInfoIni::CreateFromText(TBackupCategory::GetEntryComment(fileName));
+    infos->WriteString(kStoreInfos, QStringLiteral("StoreRoot"), store->Directory, true);
+    infos->WriteString(kStoreInfos, QStringLiteral("Name"), store->StoreName, true);
+    infos->WriteString(kStoreInfos, QStringLiteral("ID"), store->ServerKey, true);
+    // Told apart from the folder files alone only once a folder holds messages.
+    if (store->Maildir)
+        infos->WriteString(kStoreInfos, QStringLiteral("StoreFormat"), QStringLiteral("maildir"),
+                           true);
+    return infos->SaveToText();
+}
+
+bool TTBMailFolders::BeforeBackup()
+{
+    CurrentInfo = -1;
+    return true;
+}
+
+void TTBMailFolders::FinishBackup()
+{
+    if (FromBackup)
+        return;
+    for (int i = 0; i < InfoCount(); ++i) {
+        TMailStoreProcessingInfo* info = InfoAt(i);
+        if (info->LinkedAccountsFile.isEmpty())
+            continue;
+        QFile::remove(info->LinkedAccountsFile);
+        if (info->Store && info->Store->LinkedAccountsFile == info->LinkedAccountsFile)
+            info->Store->LinkedAccountsFile.clear();
+        info->LinkedAccountsFile.clear();
+    }
+}
+
+QString TTBMailFolders::RestoreFolderOf(const TMailStoreProcessingInfo& info) const
+{
+    const QString root = IncludeTrailingBackslash(info.RestoreRoot);
+    if (info.RestoreType == msrtLoadToImportFolder && !root.isEmpty())
+        return root + AsSubfolderPath(ImportFolderName);
+    return root;
+}
+
+bool TTBMailFolders::ClearRestoreRoot(const TMailStoreProcessingInfo& info) const
+{
+    const QString root = ExcludeTrailingBackslash(info.RestoreRoot);
+    if (root.isEmpty() || !QDir::isAbsolutePath(root))
+        return false;
+    if (!QFileInfo::exists(root))
+        return QDir().mkpath(root);
+    const QString profilePath = TargetCategory && TargetCategory->Profile
+                                    ? TargetCategory->Profile->ProfilePath
+                                    : QString();
+    if (IsProtectedFolder(root, profilePath)) {
+        qCWarning(lcMailFolders) << "not replacing" << root << "- it holds more than a mail store";
+        return false;
+    }
+    if (!DeleteToRecycleBin(root)) {
+        // Without a trash on that file system the old store is kept beside the new one: the
+        // restore must neither mix the two nor lose the old one.
+        const QString aside = MakeUniqueFileName(root + QStringLiteral(" (replaced ") +
+                                                 DateTimeStamp() + QLatin1Char(')'));
+        if (!QDir().rename(root, aside)) {
+            qCWarning(lcMailFolders) << "cannot clear" << root;
+            return false;
+        }
+        qCWarning(lcMailFolders) << "no trash for" << root << "- kept as" << aside;
+    }
+    return QDir().mkpath(root);
+}
+
+bool TTBMailFolders::BeforeRestore()
+{
+    CurrentInfo = -1;
+    m_blockedInfos.clear();
+    m_importedInfos.clear();
+    m_extractedAccountFiles.clear();
+
+    // One import folder per restore; a second restore within the same second gets the next.
+    QDateTime stamp = QDateTime::currentDateTime();
+    auto importFolderTaken = [&] {
+        for (int i = 0; i < InfoCount(); ++i) {
+            const TMailStoreProcessingInfo* info = InfoAt(i);
+            if (info->RestoreType == msrtLoadToImportFolder &&
+                QFileInfo::exists(RestoreFolderOf(*info)))
+                return true;
+        }
+        return false;
+    };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ImportFolderName = GetString(24057) +
+                           stamp.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QLatin1Char('/');
+        if (!importFolderTaken())
+            break;
+        stamp = stamp.addSecs(1);
+    }
+
+    bool ok = true;
+    for (int i = 0; i < InfoCount(); ++i) {
+        const TMailStoreProcessingInfo* info = InfoAt(i);
+        bool ready = true;
+        switch (info->RestoreType) {
+        case msrtNoRestore:
+            continue;
+        case msrtLoadToImportFolder:
+            // The target store stays as it is; only the new import folder is made.
+            ready =
+                QDir::isAbsolutePath(info->RestoreRoot) && QDir().mkpath(RestoreFolderOf(*info));
+            break;
+        case msrtOverrideExistingStore:
+        case msrtCreateNewStoreFolder:
+            ready = ClearRestoreRoot(*info);
+            break;
+        }
+        if (!ready) {
+            m_blockedInfos.insert(info);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+QString TTBMailFolders::GetRestoreFileName(const QString& entryName, const QStringList& usedNames)
+{
+    Q_UNUSED(usedNames);
+    CheckContainsFile(entryName);
+    const int index = FindInfo(entryName, true);
+    if (index < 0)
+        throw EBackupCategoryError(QStringLiteral("Category Error"));
+    TMailStoreProcessingInfo* info = InfoAt(index);
+    const TTBMailStore* store = info->Store;
+
+    if (SameFile(store->LinkedAccountsFile, entryName)) {
+        const QString path = ProgramTempFolder() + QStringLiteral("LinkedAccounts_") +
+                             RandomHexText(32) + QStringLiteral(".prefs");
+        // Every store that shares the entry (older backups) takes the one extracted file.
+        for (int i = 0; i < InfoCount(); ++i)
+            if (InfoAt(i)->Store && SameFile(InfoAt(i)->Store->LinkedAccountsFile, entryName))
+                InfoAt(i)->LinkedAccountsFile = path;
+        m_extractedAccountFiles.append(path);
+        return path;
+    }
+
+    // Written into a folder that still holds the old store, the restore would mix the two.
+    if (m_blockedInfos.contains(info))
+        throw EBackupCategoryError(
+            QStringLiteral("The previous store folder could not be moved aside:\r\r") +
+            info->RestoreRoot);
+    if (!entryName.startsWith(store->Directory, Qt::CaseInsensitive))
+        throw EUnsafeEntryName(entryName);
+    return RestorePathBelow(RestoreFolderOf(*info), entryName.mid(store->Directory.size()),
+                            entryName);
+}
+
+bool TTBMailFolders::FinishExtraction()
+{
+    TTBPrefsFile* targetPrefs = TargetCategory ? PrefsOf(TargetCategory->Profile) : nullptr;
+    for (int i = 0; i < InfoCount(); ++i) {
+        TMailStoreProcessingInfo* info = InfoAt(i);
+        if (info->RestoreType == msrtNoRestore || m_blockedInfos.contains(info) ||
+            info->RestoreRoot.isEmpty())
+            continue;
+
+        const bool maildir = info->Store && info->Store->Maildir;
+        if (info->RestoreType == msrtLoadToImportFolder) {
+            // Only the import folder and the two folders that lead to it are completed; the
+            // target store's own folders stay exactly as they were.
+            const QString storage =
+                IncludeTrailingBackslash(info->RestoreRoot) + AsSubfolderPath(GetString(24057));
+            const bool targetMaildir = info->RestoreStore ? info->RestoreStore->Maildir : maildir;
+            AddMissingFolderFor(storage, targetMaildir);
+            AddMissingFolderFor(RestoreFolderOf(*info), targetMaildir);
+            RepairRestoredFolders(RestoreFolderOf(*info), maildir);
+        } else {
+            RepairRestoredFolders(info->RestoreRoot, maildir);
+        }
+
+        // The loader may finish a category more than once when its entries are not stored
+        // together; the accounts must be added only once.
+        if (!info->SelectedAccounts.isEmpty() && targetPrefs && info->Store &&
+            !m_importedInfos.contains(info)) {
+            m_importedInfos.insert(info);
+            QStringList accounts = info->SelectedAccounts;
+            const QString deferServer =
+                info->RestoreStore ? info->RestoreStore->ServerKey : QString();
+            targetPrefs->ImportAccounts(info->Store->Prefs, accounts, deferServer,
+                                        ExcludeTrailingBackslash(info->RestoreRoot));
+        }
+    }
+    return true;
+}
+
+bool TTBMailFolders::FinishRestore()
+{
+    // The account preferences were imported from the store itself; the extracted copies are
+    // not needed once the restore has ended.
+    for (const QString& file : std::as_const(m_extractedAccountFiles))
+        QFile::remove(file);
+    m_extractedAccountFiles.clear();
+    return TBackupCategory::FinishRestore();
+}
+
+QStringList TTBMailFolders::GetSelectedItems()
+{
+    QStringList items;
+    for (int i = 0; i < InfoCount(); ++i) {
+        const TMailStoreProcessingInfo* info = InfoAt(i);
+        items.append(info->SelectedFiles);
+        for (const QString& account : info->SelectedAccounts)
+            items.append(QLatin1String(kSelectedAccountMarker) + account);
+    }
+    return items;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TTBLocalFolders::InitCategory()
+{
+    TTBMailFolders::InitCategory();
+    SetConstants(QStringLiteral("TB_LocalFolders"), GetString(24020),
+                 QStringLiteral("MailFolders/Local Folders/"), QStringLiteral("none"),
+                 &NewMailStore<TTBMailStore>);
+}
+
+QStringList TTBLocalFolders::GetStoreFolders()
+{
+    return {ArchiveFolder};
+}
+
+void TTBPOP3Folders::InitCategory()
+{
+    TTBMailFolders::InitCategory();
+    SetConstants(QStringLiteral("TB_POP3Folders"), GetString(24021),
+                 QStringLiteral("MailFolders/POP3/"), QStringLiteral("pop3"),
+                 &NewMailStore<TTBPOP3MailStore>);
+}
+
+void TTBIMAPFolders::InitCategory()
+{
+    TTBMailFolders::InitCategory();
+    SetConstants(QStringLiteral("TB_IMAPFolders"), GetString(24022),
+                 QStringLiteral("MailFolders/IMAP/"), QStringLiteral("imap"),
+                 &NewMailStore<TTBIMAPMailStore>);
+}
+
+void TTBNewsFolders::InitCategory()
+{
+    TTBMailFolders::InitCategory();
+    SetConstants(QStringLiteral("TB_NewsFolders"), GetString(24023),
+                 QStringLiteral("MailFolders/News/"), QStringLiteral("nntp"),
+                 &NewMailStore<TTBNewsStore>);
+}
+
+void TTBRSSFolders::InitCategory()
+{
+    TTBMailFolders::InitCategory();
+    SetConstants(QStringLiteral("TB_RSSFolders"), GetString(24024),
+                 QStringLiteral("MailFolders/RSS/"), QStringLiteral("rss"),
+                 &NewMailStore<TTBRSSStore>);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TTBMailFoldersVx::SetOlderConstants(const QString& id, const QString& name,
+                                         const QString& accountType, TTBMailStoreClass storeClass)
+{
+    TTBMailFolders::InitCategory();
+    SetConstants(id, name, QStringLiteral("Mailordner/"), accountType, storeClass);
+    LinkedAccountsName = QStringLiteral("E-Maildaten/E-Mailkonten.kvz");
+}
+
+QStringList TTBMailFoldersVx::GetStoreFolders()
+{
+    QStringList folders;
+    const TBackupFileStructure* structure = BackupStructure();
+    if (!structure)
+        return folders;
+    const QString typeLine = QStringLiteral("Typ=") + AccountType;
+    for (const QString& dir : structure->ListFolders(ArchiveFolder, false, false)) {
+        const QStringList files = structure->ListFiles(dir, true);
+        const TContentFile* first = files.isEmpty() ? nullptr : structure->FindEntry(files.first());
+        if (first && first->Comment.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))
+                         .contains(typeLine))
+            folders.append(dir);
+    }
+    return folders;
+}
+
+void TTBLocalFoldersVx::InitCategory()
+{
+    SetOlderConstants(QStringLiteral("TB_LocalFolders"), QStringLiteral("Lokale Ordner"),
+                      QStringLiteral("none"), &NewMailStore<TTBMailStore>);
+}
+
+void TTBPOP3FoldersVx::InitCategory()
+{
+    SetOlderConstants(QStringLiteral("TB_POP3Folders"), QStringLiteral("POP3 Ordner"),
+                      QStringLiteral("pop3"), &NewMailStore<TTBPOP3MailStore>);
+}
+
+void TTBIMAPFoldersVx::InitCategory()
+{
+    SetOlderConstants(QStringLiteral("TB_IMAPFolders"), QStringLiteral("IMAP Ordner"),
+                      QStringLiteral("imap"), &NewMailStore<TTBIMAPMailStore>);
+}
+
+void TTBNewsFoldersVx::InitCategory()
+{
+    SetOlderConstants(QStringLiteral("TB_NewsFolders"), QStringLiteral("News Ordner"),
+                      QStringLiteral("nntp"), &NewMailStore<TTBNewsStore>);
+}
+
+void TTBRSSFoldersVx::InitCategory()
+{
+    SetOlderConstants(QStringLiteral("TB_RSSFolders"), QStringLiteral("RSS Ordner"),
+                      QStringLiteral("rss"), &NewMailStore<TTBRSSStore>);
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+// The five categories that carry a profile's mail: the stores of one account type each, of
+// which only what the user chose (stores, folders, accounts) is backed up or restored, with the
+// preference keys of the chosen accounts.
+
+#include "categories/BackupCategory.h"
+#include "mailstore/MailStore.h"
+
+#include <QSet>
+
+class TTBPrefsFile;
+
+// What a parameter file keeps of a mail selection: the files of the chosen folders and, for
+// each chosen account, "$Account$" + its key.
+class IMailFolderSelection
+{
+public:
+    virtual ~IMailFolderSelection() = default;
+    virtual QStringList GetSelectedItems() = 0;
+};
+
+class TTBMailFolders : public TBackupCategory, public IMailFolderSelection
+{
+public:
+    TTBMailStoreList Stores;
+    QString AccountType;
+    TTBMailStoreClass StoreClass = &NewMailStore<TTBMailStore>;
+    // Handed over by the wizard before a run (owned by it); nullptr until then.
+    TMailStoreProcessingInfoList* ProcessingInfos = nullptr;
+    QString ImportFolderName;
+    QString LinkedAccountsName;
+    int CurrentInfo = -1;
+
+    void InitCategory() override;
+    void CollectBackupFiles() override;
+    void CollectProfileFiles() override;
+    QStringList GetFileList() override;
+    void FinishBackup() override;
+    bool ContainsFile(const QString& name) const override;
+    QString GetArchiveFileName(const QString& fileName) override;
+    QString GetRestoreFileName(const QString& entryName, const QStringList& usedNames) override;
+    QString GetEntryComment(const QString& fileName) override;
+    bool BeforeBackup() override;
+    bool BeforeRestore() override;
+    bool FinishExtraction() override;
+    bool FinishRestore() override;
+    virtual QStringList GetStoreFolders();
+    virtual void WriteLinkedAccountsFiles();
+
+    QStringList GetSelectedItems() override;
+
+    // Where the folders of an info are restored: RestoreRoot, or in the import-folder mode the
+    // import folder inside the target store, laid out as Thunderbird lays out sub-folders
+    // ("Kavoren Storage.sbd/<time>.sbd/") so that it shows them below the store's own folders.
+    QString RestoreFolderOf(const TMailStoreProcessingInfo& info) const;
+
+protected:
+    // The Local Folders store lies directly in ArchiveFolder, every other store in a folder
+    // "Store" + its index.
+    virtual bool StoresInSubfolders() const { return true; }
+    void SetConstants(const QString& id, const QString& name, const QString& archiveFolder,
+                      const QString& accountType, TTBMailStoreClass storeClass);
+    TMailStoreProcessingInfo* InfoAt(int index) const;
+    int InfoCount() const;
+    // The info that holds fileName (CurrentInfo first); sets CurrentInfo. -1 when none. A
+    // backup matches the temporary account file written for an info, a restore does not.
+    int FindInfo(const QString& fileName, bool forRestore);
+    static TTBPrefsFile* PrefsOf(TAppProfile* profile);
+
+private:
+    // Empties RestoreRoot before a restore that replaces it; false when its old content could
+    // neither go to the trash nor be moved aside.
+    bool ClearRestoreRoot(const TMailStoreProcessingInfo& info) const;
+    bool SameFile(const QString& a, const QString& b) const;
+
+    // Infos whose restore folder could not be prepared: none of their files is written.
+    QSet<const TMailStoreProcessingInfo*> m_blockedInfos;
+    QSet<const TMailStoreProcessingInfo*> m_importedInfos;
+    // The account files extracted by this restore, removed when it ends.
+    QStringList m_extractedAccountFiles;
+};
+
+class TTBLocalFolders : public TTBMailFolders
+{
+public:
+    void InitCategory() override;
+    QStringList GetStoreFolders() override;
+
+protected:
+    bool StoresInSubfolders() const override { return false; }
+};
+
+class TTBPOP3Folders : public TTBMailFolders
+{
+public:
+    void InitCategory() override;
+};
+
+class TTBIMAPFolders : public TTBMailFolders
+{
+public:
+    void InitCategory() override;
+};
+
+class TTBNewsFolders : public TTBMailFolders
+{
+public:
+    void InitCategory() override;
+};
+
+class TTBRSSFolders : public TTBMailFolders
+{
+public:
+    void InitCategory() override;
+};
+
+// The same categories for backups of the older format, whose stores all lie below one folder
+// and name their account type in their entries' comments; the account preferences of all
+// stores share one entry.
+class TTBMailFoldersVx : public TTBMailFolders
+{
+public:
+    QStringList GetStoreFolders() override;
+
+protected:
+    void SetOlderConstants(const QString& id, const QString& name, const QString& accountType,
+                           TTBMailStoreClass storeClass);
+};
+
+class TTBLocalFoldersVx : public TTBMailFoldersVx
+{
+public:
+    void InitCategory() override;
+};
+
+class TTBPOP3FoldersVx : public TTBMailFoldersVx
+{
+public:
+    void InitCategory() override;
+};
+
+class TTBIMAPFoldersVx : public TTBMailFoldersVx
+{
+public:
+    void InitCategory() override;
+};
+
+class TTBNewsFoldersVx : public TTBMailFoldersVx
+{
+public:
+    void InitCategory() override;
+};
+
+class TTBRSSFoldersVx : public TTBMailFoldersVx
+{
+public:
+    void InitCategory() override;
+};
