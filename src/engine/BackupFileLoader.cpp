@@ -6,6 +6,7 @@
 #include "format/FileStructure.h"
 #include "format/ZipArchive.h"
 #include "prefs/PrefsFile.h"
+#include "target/BackupFileReader.h"
 #include "target/ThunderbirdApplication.h"
 
 #include <QDir>
@@ -48,7 +49,20 @@ TBackupRestoreInfo* TBackupFileLoader::RestoreInfo() const
 
 QString TBackupFileLoader::ArchivePath() const
 {
-    return m_info->Folder + m_info->FileName;
+    const TBackupRestoreInfo& info = *RestoreInfo();
+    return info.Reader && !info.Reader->FileName.isEmpty() ? info.Reader->FileName
+                                                           : info.Folder + info.FileName;
+}
+
+void TBackupFileLoader::TakeArchiveFromReader()
+{
+    TBackupRestoreInfo& info = *RestoreInfo();
+    if (!info.Reader)
+        return;
+    if (!info.Structure)
+        info.Structure = info.Reader->Structure.get();
+    if (info.Password.isEmpty())
+        info.Password = info.Reader->Password;
 }
 
 void TBackupFileLoader::Execute()
@@ -60,6 +74,7 @@ void TBackupFileLoader::Execute()
     ExtractedFiles.clear();
 
     try {
+        TakeArchiveFromReader();
         PrepareCategories();
     } catch (const EDMFileNotInZip& e) {
         SetStatus(psPreparationFailed);

@@ -27,6 +27,8 @@ private:
     bool ExtractEntries();
     void FinishCategories();
     QString ArchivePath() const;
+    // The opened file's directory and password, unless the info names them itself.
+    void TakeArchiveFromReader();
 };
 
 // The Thunderbird loader: the target profile's prefs.js is written once at the end, and only

@@ -64,9 +64,9 @@ public:
 
 class TBackupFileStructure;
 
-// Folder and FileName name the backup file. The archive is reached through Structure (its
-// directory, read once when the file was opened) and Password; the restore manager takes them
-// from the reader of the opened file, which it keeps in Reader.
+// Folder and FileName name the backup file. The archive is reached through the reader of the
+// opened file (its directory, read once, and the password given for it); Structure and
+// Password, when set, are used instead.
 class TBackupRestoreInfo : public TBackupProcessingInfo
 {
 public:

@@ -1,0 +1,98 @@
+#include "gui/ReportDlg.h"
+
+#include "common/Messages.h"
+#include "common/Strings.h"
+
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+TReportForm::TReportForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TReportForm"));
+    ReportMemo = new QPlainTextEdit(this);
+    ReportMemo->setObjectName(QStringLiteral("ReportMemo"));
+    ReportMemo->setReadOnly(true);
+    ReportMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    if (!QFontInfo(font).fixedPitch())
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    ReportMemo->setFont(font);
+    const QFontMetrics metrics(font);
+    ReportMemo->setMinimumWidth(
+        metrics.horizontalAdvance(QString(TReportText::kLineWidth + 2, 'M')) +
+        ReportMemo->verticalScrollBar()->sizeHint().width());
+    ReportMemo->setMinimumHeight(metrics.lineSpacing() * 25);
+
+    okButton = new QPushButton(GetString(1151), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    saveButton = new QPushButton(GetString(1118), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(saveButton, &QPushButton::clicked, this, [this] { saveButtonClick(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(saveButton);
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ReportMemo);
+    layout->addLayout(buttons);
+
+    AskFileName = [this] {
+        return QFileDialog::getSaveFileName(this, QString(), QString(),
+                                            QStringLiteral("*.txt (*.txt)"));
+    };
+}
+
+void TReportForm::ShowReport()
+{
+    ReportMemo->setPlainText(Report.Text());
+}
+
+void TReportForm::saveButtonClick()
+{
+    const QString name = AskFileName ? AskFileName() : QString();
+    if (name.isEmpty())
+        return;
+    QString error;
+    if (!Report.SaveAsText(name, &error))
+        ShowPlainMsg(error);
+}
+
+TReportDlg::TReportDlg(QWidget* parent) : m_form(parent)
+{
+    m_form.Report.Clear();
+    m_form.ShowReport();
+}
+
+void TReportDlg::AddText(const QString& text)
+{
+    m_form.Report.AddText(text);
+    m_form.ShowReport();
+}
+
+void TReportDlg::AddWrappedText(const QString& text)
+{
+    m_form.Report.AddWrappedText(text);
+    m_form.ShowReport();
+}
+
+void TReportDlg::SetReport(const TReportText& report)
+{
+    m_form.Report = report;
+    m_form.ShowReport();
+}
+
+void TReportDlg::Show(const QString& caption)
+{
+    m_form.setWindowTitle(caption);
+    m_form.exec();
+}

@@ -1,0 +1,66 @@
+#include "gui/ZipPasswordDlg.h"
+
+#include "common/Strings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TZipPasswordDlgForm::TZipPasswordDlgForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TZipPasswordDlgForm"));
+    setWindowTitle(GetString(1092));
+    InfoLb = new QLabel(GetString(3010), this);
+    InfoLb->setWordWrap(true);
+    passEdit = new QLineEdit(this);
+    passEdit->setObjectName(QStringLiteral("passEdit"));
+    passEdit->setEchoMode(QLineEdit::Password);
+    okBt = new QPushButton(GetString(1151), this);
+    okBt->setObjectName(QStringLiteral("okBt"));
+    okBt->setDefault(true);
+    cancelBt = new QPushButton(GetString(1066), this);
+    cancelBt->setObjectName(QStringLiteral("cancelBt"));
+    connect(okBt, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelBt, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okBt);
+    buttons->addWidget(cancelBt);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(InfoLb);
+    layout->addWidget(passEdit);
+    layout->addLayout(buttons);
+    setMinimumWidth(360);
+}
+
+void TZipPasswordDlgForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    passEdit->setFocus();
+}
+
+TZipPasswordDlg::TZipPasswordDlg(QWidget* parent)
+    : m_form(parent), m_check([this] { return Ask(); })
+{
+}
+
+std::optional<QString> TZipPasswordDlg::Ask()
+{
+    m_form.passEdit->clear();
+    if (m_form.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return m_form.passEdit->text();
+}
+
+bool TZipPasswordDlg::CheckStoredPassword(const QString& storedPassword)
+{
+    return m_check.CheckStoredPassword(storedPassword);
+}
+
+bool TZipPasswordDlg::CheckArchivePassword(const QString& backupFileName)
+{
+    return m_check.CheckArchivePassword(backupFileName);
+}
