@@ -51,6 +51,34 @@ bool IsProtectedFolder(const QString& folder, const QString& profilePath)
     return IncludeTrailingBackslash(QDir::cleanPath(profilePath)).startsWith(path);
 }
 
+// What sets the five categories apart, by account kind.
+struct TMailCategoryConstants
+{
+    const char* ID;
+    uint16_t NameId;
+    const char* OlderName;
+    const char* ArchiveFolder;
+    const char* AccountType;
+    TTBMailStoreClass StoreClass;
+};
+
+const TMailCategoryConstants& KindConstants(uint8_t kind)
+{
+    static const TMailCategoryConstants kConstants[] = {
+        {"TB_LocalFolders", 24020, "Lokale Ordner", "MailFolders/Local Folders/", "none",
+         &NewMailStore<TTBMailStore>},
+        {"TB_POP3Folders", 24021, "POP3 Ordner", "MailFolders/POP3/", "pop3",
+         &NewMailStore<TTBPOP3MailStore>},
+        {"TB_IMAPFolders", 24022, "IMAP Ordner", "MailFolders/IMAP/", "imap",
+         &NewMailStore<TTBIMAPMailStore>},
+        {"TB_NewsFolders", 24023, "News Ordner", "MailFolders/News/", "nntp",
+         &NewMailStore<TTBNewsStore>},
+        {"TB_RSSFolders", 24024, "RSS Ordner", "MailFolders/RSS/", "rss",
+         &NewMailStore<TTBRSSStore>},
+    };
+    return kConstants[kind <= akRSS ? kind : uint8_t(akLocalFolders)];
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -62,15 +90,15 @@ void TTBMailFolders::InitCategory()
     LinkedAccountsName.clear();
 }
 
-void TTBMailFolders::SetConstants(const QString& id, const QString& name,
-                                  const QString& archiveFolder, const QString& accountType,
-                                  TTBMailStoreClass storeClass)
+void TTBMailFolders::InitKind(uint8_t kind)
 {
-    CategoryID = id;
-    CategoryName = name;
-    ArchiveFolder = archiveFolder;
-    AccountType = accountType;
-    StoreClass = storeClass;
+    TTBMailFolders::InitCategory();
+    const TMailCategoryConstants& constants = KindConstants(kind);
+    CategoryID = QString::fromLatin1(constants.ID);
+    CategoryName = GetString(constants.NameId);
+    ArchiveFolder = QString::fromLatin1(constants.ArchiveFolder);
+    AccountType = QString::fromLatin1(constants.AccountType);
+    StoreClass = constants.StoreClass;
 }
 
 TTBPrefsFile* TTBMailFolders::PrefsOf(TAppProfile* profile)
@@ -470,10 +498,7 @@ QStringList TTBMailFolders::GetSelectedItems()
 
 void TTBLocalFolders::InitCategory()
 {
-    TTBMailFolders::InitCategory();
-    SetConstants(QStringLiteral("TB_LocalFolders"), GetString(24020),
-                 QStringLiteral("MailFolders/Local Folders/"), QStringLiteral("none"),
-                 &NewMailStore<TTBMailStore>);
+    InitKind(akLocalFolders);
 }
 
 QStringList TTBLocalFolders::GetStoreFolders()
@@ -483,43 +508,32 @@ QStringList TTBLocalFolders::GetStoreFolders()
 
 void TTBPOP3Folders::InitCategory()
 {
-    TTBMailFolders::InitCategory();
-    SetConstants(QStringLiteral("TB_POP3Folders"), GetString(24021),
-                 QStringLiteral("MailFolders/POP3/"), QStringLiteral("pop3"),
-                 &NewMailStore<TTBPOP3MailStore>);
+    InitKind(akPOP3);
 }
 
 void TTBIMAPFolders::InitCategory()
 {
-    TTBMailFolders::InitCategory();
-    SetConstants(QStringLiteral("TB_IMAPFolders"), GetString(24022),
-                 QStringLiteral("MailFolders/IMAP/"), QStringLiteral("imap"),
-                 &NewMailStore<TTBIMAPMailStore>);
+    InitKind(akIMAP);
 }
 
 void TTBNewsFolders::InitCategory()
 {
-    TTBMailFolders::InitCategory();
-    SetConstants(QStringLiteral("TB_NewsFolders"), GetString(24023),
-                 QStringLiteral("MailFolders/News/"), QStringLiteral("nntp"),
-                 &NewMailStore<TTBNewsStore>);
+    InitKind(akNews);
 }
 
 void TTBRSSFolders::InitCategory()
 {
-    TTBMailFolders::InitCategory();
-    SetConstants(QStringLiteral("TB_RSSFolders"), GetString(24024),
-                 QStringLiteral("MailFolders/RSS/"), QStringLiteral("rss"),
-                 &NewMailStore<TTBRSSStore>);
+    InitKind(akRSS);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-void TTBMailFoldersVx::SetOlderConstants(const QString& id, const QString& name,
-                                         const QString& accountType, TTBMailStoreClass storeClass)
+void TTBMailFoldersVx::InitOlderKind(uint8_t kind)
 {
-    TTBMailFolders::InitCategory();
-    SetConstants(id, name, QStringLiteral("Mailordner/"), accountType, storeClass);
+    InitKind(kind);
+    // Older backups keep every store below one folder and all their accounts in one entry.
+    CategoryName = QString::fromUtf8(KindConstants(kind).OlderName);
+    ArchiveFolder = QStringLiteral("Mailordner/");
     LinkedAccountsName = QStringLiteral("E-Maildaten/E-Mailkonten.kvz");
 }
 
@@ -542,30 +556,25 @@ QStringList TTBMailFoldersVx::GetStoreFolders()
 
 void TTBLocalFoldersVx::InitCategory()
 {
-    SetOlderConstants(QStringLiteral("TB_LocalFolders"), QStringLiteral("Lokale Ordner"),
-                      QStringLiteral("none"), &NewMailStore<TTBMailStore>);
+    InitOlderKind(akLocalFolders);
 }
 
 void TTBPOP3FoldersVx::InitCategory()
 {
-    SetOlderConstants(QStringLiteral("TB_POP3Folders"), QStringLiteral("POP3 Ordner"),
-                      QStringLiteral("pop3"), &NewMailStore<TTBPOP3MailStore>);
+    InitOlderKind(akPOP3);
 }
 
 void TTBIMAPFoldersVx::InitCategory()
 {
-    SetOlderConstants(QStringLiteral("TB_IMAPFolders"), QStringLiteral("IMAP Ordner"),
-                      QStringLiteral("imap"), &NewMailStore<TTBIMAPMailStore>);
+    InitOlderKind(akIMAP);
 }
 
 void TTBNewsFoldersVx::InitCategory()
 {
-    SetOlderConstants(QStringLiteral("TB_NewsFolders"), QStringLiteral("News Ordner"),
-                      QStringLiteral("nntp"), &NewMailStore<TTBNewsStore>);
+    InitOlderKind(akNews);
 }
 
 void TTBRSSFoldersVx::InitCategory()
 {
-    SetOlderConstants(QStringLiteral("TB_RSSFolders"), QStringLiteral("RSS Ordner"),
-                      QStringLiteral("rss"), &NewMailStore<TTBRSSStore>);
+    InitOlderKind(akRSS);
 }

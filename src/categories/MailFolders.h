@@ -59,8 +59,9 @@ protected:
     // The Local Folders store lies directly in ArchiveFolder, every other store in a folder
     // "Store" + its index.
     virtual bool StoresInSubfolders() const { return true; }
-    void SetConstants(const QString& id, const QString& name, const QString& archiveFolder,
-                      const QString& accountType, TTBMailStoreClass storeClass);
+    // The base initialisation, then the constants of the category for one account kind
+    // (akLocalFolders ... akRSS).
+    void InitKind(uint8_t kind);
     TMailStoreProcessingInfo* InfoAt(int index) const;
     int InfoCount() const;
     // The info that holds fileName (CurrentInfo first); sets CurrentInfo. -1 when none. A
@@ -124,8 +125,7 @@ public:
     QStringList GetStoreFolders() override;
 
 protected:
-    void SetOlderConstants(const QString& id, const QString& name, const QString& accountType,
-                           TTBMailStoreClass storeClass);
+    void InitOlderKind(uint8_t kind);
 };
 
 class TTBLocalFoldersVx : public TTBMailFoldersVx

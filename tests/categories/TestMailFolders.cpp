@@ -158,6 +158,14 @@ QString LinesOf(const QStringList& lines)
     return lines.join(QStringLiteral("\n")) + QStringLiteral("\n");
 }
 
+void WritePrefs(const QString& profile, const QStringList& lines)
+{
+    QVERIFY(QDir().mkpath(profile));
+    QFile prefs(profile + "/prefs.js");
+    QVERIFY(prefs.open(QIODevice::WriteOnly));
+    prefs.write(LinesOf(lines).toUtf8());
+}
+
 } // namespace
 
 class TestMailFolders : public QObject
@@ -408,34 +416,29 @@ void TestMailFolders::deferredAccountAndMissingFolders()
     MakeTree(
         p, {"Mail/Local Folders/Inbox", "Mail/pop.a/Inbox", "Mail/old-place/Inbox", "Mail/other/"});
     MakeTree(p, {"prefs.js"});
-    QFile prefs(p + "prefs.js");
-    QVERIFY(prefs.open(QIODevice::WriteOnly));
-    prefs.write(
-        LinesOf(
-            {
-                R"(user_pref("mail.accountmanager.accounts", "account1,account2,account3");)",
-                R"(user_pref("mail.accountmanager.localfoldersserver", "server1");)",
-                R"(user_pref("mail.account.account1.server", "server1");)",
-                R"(user_pref("mail.account.account2.server", "server2");)",
-                R"(user_pref("mail.account.account3.server", "server3");)",
-                R"(user_pref("mail.server.server1.type", "none");)",
-                R"(user_pref("mail.server.server1.hostname", "Local Folders");)",
-                R"(user_pref("mail.server.server1.directory-rel", "[ProfD]Mail/Local Folders");)",
-                R"(user_pref("mail.server.server2.type", "pop3");)",
-                R"(user_pref("mail.server.server2.hostname", "pop.a");)",
-                R"(user_pref("mail.server.server2.directory-rel", "[ProfD]Mail/pop.a");)",
-                R"(user_pref("mail.server.server2.deferred_to_account", "account1");)",
-                // Moved: the relative value is stale, the absolute one is right.
-                R"(user_pref("mail.server.server3.type", "pop3");)",
-                R"(user_pref("mail.server.server3.name", "Moved");)",
-                R"(user_pref("mail.server.server3.directory-rel", "[ProfD]Mail/gone");)",
-                ("user_pref(\"mail.server.server3.directory\", \"" + p + "Mail/old-place\");"),
-                // Another server of type "none" is not the Local Folders store.
-                R"(user_pref("mail.server.server4.type", "none");)",
-                R"(user_pref("mail.server.server4.directory-rel", "[ProfD]Mail/other");)",
-            })
-            .toUtf8());
-    prefs.close();
+    WritePrefs(
+        p, {
+               R"(user_pref("mail.accountmanager.accounts", "account1,account2,account3");)",
+               R"(user_pref("mail.accountmanager.localfoldersserver", "server1");)",
+               R"(user_pref("mail.account.account1.server", "server1");)",
+               R"(user_pref("mail.account.account2.server", "server2");)",
+               R"(user_pref("mail.account.account3.server", "server3");)",
+               R"(user_pref("mail.server.server1.type", "none");)",
+               R"(user_pref("mail.server.server1.hostname", "Local Folders");)",
+               R"(user_pref("mail.server.server1.directory-rel", "[ProfD]Mail/Local Folders");)",
+               R"(user_pref("mail.server.server2.type", "pop3");)",
+               R"(user_pref("mail.server.server2.hostname", "pop.a");)",
+               R"(user_pref("mail.server.server2.directory-rel", "[ProfD]Mail/pop.a");)",
+               R"(user_pref("mail.server.server2.deferred_to_account", "account1");)",
+               // Moved: the relative value is stale, the absolute one is right.
+               R"(user_pref("mail.server.server3.type", "pop3");)",
+               R"(user_pref("mail.server.server3.name", "Moved");)",
+               R"(user_pref("mail.server.server3.directory-rel", "[ProfD]Mail/gone");)",
+               ("user_pref(\"mail.server.server3.directory\", \"" + p + "Mail/old-place\");"),
+               // Another server of type "none" is not the Local Folders store.
+               R"(user_pref("mail.server.server4.type", "none");)",
+               R"(user_pref("mail.server.server4.directory-rel", "[ProfD]Mail/other");)",
+           });
 
     TThunderbirdApplication app;
     auto profile = LiveProfile(app, p);
@@ -456,28 +459,23 @@ void TestMailFolders::secondOfTwoImapStores()
     const QString p = m_home + "p/";
     MakeTree(p, {"ImapMail/a.invalid/INBOX.msf", "ImapMail/b.invalid/INBOX.msf",
                  "ImapMail/b.invalid/Sent.msf", "ImapMail/b.invalid/msgFilterRules.dat"});
-    QFile prefs(p + "prefs.js");
-    QVERIFY(prefs.open(QIODevice::WriteOnly));
-    prefs.write(
-        LinesOf(
-            {
-                R"(user_pref("mail.account.account1.server", "server1");)",
-                R"(user_pref("mail.account.account1.identities", "id1");)",
-                R"(user_pref("mail.account.account2.server", "server2");)",
-                R"(user_pref("mail.account.account2.identities", "id2");)",
-                R"(user_pref("mail.server.server1.type", "imap");)",
-                R"(user_pref("mail.server.server1.hostname", "a.invalid");)",
-                R"(user_pref("mail.server.server1.directory-rel", "[ProfD]ImapMail/a.invalid");)",
-                R"(user_pref("mail.server.server2.type", "imap");)",
-                R"(user_pref("mail.server.server2.hostname", "b.invalid");)",
-                R"(user_pref("mail.server.server2.directory-rel", "[ProfD]ImapMail/b.invalid");)",
-                R"(user_pref("mail.identity.id1.smtpServer", "smtp1");)",
-                R"(user_pref("mail.identity.id2.smtpServer", "smtp2");)",
-                R"(user_pref("mail.smtpserver.smtp1.hostname", "smtp.a.invalid");)",
-                R"(user_pref("mail.smtpserver.smtp2.hostname", "smtp.b.invalid");)",
-            })
-            .toUtf8());
-    prefs.close();
+    WritePrefs(
+        p, {
+               R"(user_pref("mail.account.account1.server", "server1");)",
+               R"(user_pref("mail.account.account1.identities", "id1");)",
+               R"(user_pref("mail.account.account2.server", "server2");)",
+               R"(user_pref("mail.account.account2.identities", "id2");)",
+               R"(user_pref("mail.server.server1.type", "imap");)",
+               R"(user_pref("mail.server.server1.hostname", "a.invalid");)",
+               R"(user_pref("mail.server.server1.directory-rel", "[ProfD]ImapMail/a.invalid");)",
+               R"(user_pref("mail.server.server2.type", "imap");)",
+               R"(user_pref("mail.server.server2.hostname", "b.invalid");)",
+               R"(user_pref("mail.server.server2.directory-rel", "[ProfD]ImapMail/b.invalid");)",
+               R"(user_pref("mail.identity.id1.smtpServer", "smtp1");)",
+               R"(user_pref("mail.identity.id2.smtpServer", "smtp2");)",
+               R"(user_pref("mail.smtpserver.smtp1.hostname", "smtp.a.invalid");)",
+               R"(user_pref("mail.smtpserver.smtp2.hostname", "smtp.b.invalid");)",
+           });
 
     TThunderbirdApplication app;
     auto profile = LiveProfile(app, p);
@@ -526,17 +524,13 @@ void TestMailFolders::fileOutsideTheSelection()
 {
     const QString store = m_home + "p/Mail/Local Folders/";
     MakeTree(store, {"Inbox", "Sent"});
-    QFile prefs(m_home + "p/prefs.js");
-    QVERIFY(prefs.open(QIODevice::WriteOnly));
-    prefs.write(
-        LinesOf(
-            {
-                R"(user_pref("mail.accountmanager.localfoldersserver", "server1");)",
-                R"(user_pref("mail.server.server1.type", "none");)",
-                R"(user_pref("mail.server.server1.directory-rel", "[ProfD]Mail/Local Folders");)",
-            })
-            .toUtf8());
-    prefs.close();
+    WritePrefs(
+        m_home + "p/",
+        {
+            R"(user_pref("mail.accountmanager.localfoldersserver", "server1");)",
+            R"(user_pref("mail.server.server1.type", "none");)",
+            R"(user_pref("mail.server.server1.directory-rel", "[ProfD]Mail/Local Folders");)",
+        });
     TThunderbirdApplication app;
     auto profile = LiveProfile(app, m_home + "p");
     TTBMailFolders* local = MailCategory(*profile, 0);
@@ -592,9 +586,6 @@ TargetWithLocalFolders(TThunderbirdApplication& app, const QString& p, bool mail
                      "Mail/Local Folders/Inbox.msf"});
     else
         MakeTree(p, {"Mail/Local Folders/Inbox", "Mail/Local Folders/Inbox.msf"});
-    QFile prefs(p + "prefs.js");
-    if (!prefs.open(QIODevice::WriteOnly))
-        return nullptr;
     QStringList lines = {
         R"(user_pref("mail.accountmanager.accounts", "account1");)",
         R"(user_pref("mail.accountmanager.localfoldersserver", "server1");)",
@@ -607,8 +598,7 @@ TargetWithLocalFolders(TThunderbirdApplication& app, const QString& p, bool mail
     if (maildir)
         lines.append(
             R"(user_pref("mail.server.server1.storeContractID", "@mozilla.org/msgstore/maildirstore;1");)");
-    prefs.write(LinesOf(lines).toUtf8());
-    prefs.close();
+    WritePrefs(p, lines);
     return LiveProfile(app, p);
 }
 
@@ -787,19 +777,15 @@ void TestMailFolders::maildirRoundTrip()
                  "Mail/Local Folders/Inbox.sbd/Work/tmp/", "Mail/Local Folders/Inbox.sbd/Work.msf",
                  "Mail/Local Folders/Empty/cur/", "Mail/Local Folders/Empty/tmp/",
                  "Mail/Local Folders/Empty.msf"});
-    QFile prefs(p + "prefs.js");
-    QVERIFY(prefs.open(QIODevice::WriteOnly));
-    prefs.write(
-        LinesOf(
-            {
-                R"(user_pref("mail.accountmanager.localfoldersserver", "server1");)",
-                R"(user_pref("mail.server.server1.type", "none");)",
-                R"(user_pref("mail.server.server1.hostname", "Local Folders");)",
-                R"(user_pref("mail.server.server1.directory-rel", "[ProfD]Mail/Local Folders");)",
-                R"(user_pref("mail.server.server1.storeContractID", "@mozilla.org/msgstore/maildirstore;1");)",
-            })
-            .toUtf8());
-    prefs.close();
+    WritePrefs(
+        p,
+        {
+            R"(user_pref("mail.accountmanager.localfoldersserver", "server1");)",
+            R"(user_pref("mail.server.server1.type", "none");)",
+            R"(user_pref("mail.server.server1.hostname", "Local Folders");)",
+            R"(user_pref("mail.server.server1.directory-rel", "[ProfD]Mail/Local Folders");)",
+            R"(user_pref("mail.server.server1.storeContractID", "@mozilla.org/msgstore/maildirstore;1");)",
+        });
 
     TThunderbirdApplication app;
     auto profile = LiveProfile(app, p);
