@@ -104,6 +104,19 @@ user_pref("mail.smtpserver.smtp2.hostname", "smtp2.example.invalid");
 user_pref("mail.smtpserver.smtp2.port", 587);
 user_pref("mail.smtpserver.smtp2.try_ssl", 2);
 user_pref("mail.smtpserver.smtp2.username", "bob");
+user_pref("mail.identity.id1.attach_signature", true);
+user_pref("mail.identity.id1.sig_file", "/tmp/kavoren-tb-fixture/home/.thunderbird/tb-real/signature-alice.txt");
+user_pref("mail.identity.id2.attach_signature", true);
+user_pref("mail.identity.id2.sig_file", "/tmp/kavoren-tb-fixture/home/signatures/bob.sig");
+user_pref("ldap_2.servers.Work.description", "Work");
+user_pref("ldap_2.servers.Work.dirType", 101);
+user_pref("ldap_2.servers.Work.filename", "abook-1.sqlite");
+user_pref("calendar.registry.0c1b2a39-5e1e-4d5e-9a5e-00000000a1c5.name", "Holidays");
+user_pref("calendar.registry.0c1b2a39-5e1e-4d5e-9a5e-00000000a1c5.type", "ics");
+user_pref("calendar.registry.0c1b2a39-5e1e-4d5e-9a5e-00000000a1c5.uri", "file:///tmp/kavoren-tb-fixture/home/.thunderbird/tb-real/calendar-data/holidays.ics");
+user_pref("calendar.registry.79738dbe-746a-4346-b210-b91833cbd7f1.name", "Home");
+user_pref("calendar.registry.79738dbe-746a-4346-b210-b91833cbd7f1.type", "storage");
+user_pref("calendar.registry.79738dbe-746a-4346-b210-b91833cbd7f1.uri", "moz-storage-calendar://");
 user_pref("mail.shell.checkDefaultClient", false);
 user_pref("mail.provider.suppress_dialog_on_startup", true);
 user_pref("mailnews.start_page.enabled", false);
@@ -111,6 +124,14 @@ user_pref("app.update.enabled", false);
 user_pref("datareporting.policy.dataSubmissionEnabled", false);
 user_pref("toolkit.telemetry.enabled", false);
 JS
+
+# Two signature files: one inside the profile, one outside it (which a backup finds only while
+# it exists at that absolute path). A local iCalendar file in calendar-data/.
+printf -- '-- \r\nAlice M\xc3\xbcller\r\n' >"$prof/signature-alice.txt"
+mkdir -p "$HOME/signatures" "$prof/calendar-data"
+printf -- '-- \r\nBob\r\n' >"$HOME/signatures/bob.sig"
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Kavoren//Fixture//EN\r\nBEGIN:VEVENT\r\nUID:holiday-1@example.invalid\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20260501\r\nSUMMARY:Labour Day\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' \
+  >"$prof/calendar-data/holidays.ics"
 
 # First run on the profile folder itself: Thunderbird computes the store folders, writes them
 # to prefs.js and records in compatibility.ini that this installation used the profile.
@@ -154,6 +175,23 @@ INSERT INTO properties (card, name, value) VALUES
  ('5f1e0c2a-0000-4000-8000-000000000001', 'LastModifiedDate', '1767600000');
 SQL
 fi
+# The second address book "Work": Thunderbird creates its file when it loads the directory;
+# where this run did not, an empty copy of the personal book's schema stands in.
+if [ ! -f "$prof/abook-1.sqlite" ] && [ -f "$prof/abook.sqlite" ]; then
+  sqlite3 "$prof/abook.sqlite" ".schema" | sqlite3 "$prof/abook-1.sqlite"
+fi
+if [ -f "$prof/abook-1.sqlite" ]; then
+  sqlite3 "$prof/abook-1.sqlite" <<'SQL'
+INSERT INTO properties (card, name, value) VALUES
+ ('5f1e0c2a-0000-4000-8000-000000000002', 'DisplayName', 'Dana Work'),
+ ('5f1e0c2a-0000-4000-8000-000000000002', 'PrimaryEmail', 'dana@work.invalid');
+SQL
+fi
+# A headless Thunderbird cannot be made to save a password: a made-up logins.json in the form
+# Thunderbird writes stands beside its real logins.db.
+cat >"$prof/logins.json" <<'JSON'
+{"nextId":2,"logins":[{"id":1,"hostname":"imap://imap.example.invalid","httpRealm":"imap://imap.example.invalid","formSubmitURL":null,"usernameField":"","passwordField":"","encryptedUsername":"MDoEEPgAAAAAAAAAAAAAAAAAAAEwFAYIKoZIhvcNAwcECAAAAAAAAAAABBAAAAAAAAAAAAAAAAAAAAAA","encryptedPassword":"MDoEEPgAAAAAAAAAAAAAAAAAAAEwFAYIKoZIhvcNAwcECAAAAAAAAAAABBAAAAAAAAAAAAAAAAAAAAAA","guid":"{00000000-0000-4000-8000-000000000001}","encType":1,"timeCreated":1767600000000,"timeLastUsed":1767600000000,"timePasswordChanged":1767600000000,"timesUsed":1}],"potentiallyVulnerablePasswords":[],"dismissedBreachAlertsByLoginGUID":{},"version":3}
+JSON
 
 # Keep the fixture small: drop caches, telemetry, crash data, the search index, chat and
 # browser databases; keep the files that backup categories look at.
@@ -162,8 +200,8 @@ rm -rf "$prof/startupCache" "$prof/crashes" "$prof/minidumps" "$prof/datareporti
   "$prof/gmp-"* "$prof/safebrowsing" "$prof/shader-cache" "$prof/settings" \
   "$prof/.parentlock" "$prof/lock" "$prof/sessionCheckpoints.json" "$prof/Telemetry.ShutdownTime.txt" \
   "$prof/global-messages-db.sqlite" "$prof/blist.sqlite" "$prof/cookies.sqlite" \
-  "$prof/permissions.sqlite" "$prof/storage.sqlite" "$prof/openpgp.sqlite"
-for db in global-messages-db blist cookies permissions storage openpgp; do
+  "$prof/permissions.sqlite" "$prof/storage.sqlite"
+for db in global-messages-db blist cookies permissions storage; do
   rm -f "$prof/$db.sqlite-wal" "$prof/$db.sqlite-shm"
 done
 # Fold the write-ahead logs into the databases (closing the last connection removes them)
