@@ -372,6 +372,9 @@ void TBasicRegistryCategory::PrepareBackupFiles()
     if (FromBackup)
         return;
     Files.clear();
+    // No key, no export: the registry tool would make no file, which is no error here.
+    if (RegistryKeys.Count() == 0)
+        return;
     const QString file = ProgramTempFolder() + RegFileName;
     ExportRegistryKeys(file, RegistryKeys);
     if (!QFileInfo(file).isFile())

@@ -1,6 +1,7 @@
 #include "categories/ThunderbirdCategoryFactory.h"
 
 #include "categories/BackupCategory.h"
+#include "categories/DataCategoryFactory.h"
 #include "categories/MailFolders.h"
 
 #include <stdexcept>
@@ -47,29 +48,9 @@ std::unique_ptr<TBackupCategory> CreateThunderbirdCategory(int index, TAppProfil
         break;
     }
 
-    // The data categories not built yet hold an empty category, which reports no data, so no
-    // wizard offers what the program cannot yet back up.
-    switch (index) {
-    case 5:  // mail tags
-    case 6:  // virtual folders
-    case 7:  // address books
-    case 8:  // address history
-    case 9:  // Windows contacts
-    case 10: // signature files
-    case 11: // themes
-    case 12: // calendars
-    case 13: // settings
-    case 14: // mail views
-    case 15: // user-interface settings
-    case 16: // dictionary
-    case 17: // password file
-    case 18: // spam filter
-    case 19: // certificates
-    case 20: // Firefox bookmarks
-    case 21: // IE favourites
-    case 22: // IE cookie settings
-    case 23: // IE site settings
-    default:
-        return MakeCategory<TEmptyCategory>(profile);
-    }
+    // The other data categories; a position without one holds an empty category, which
+    // reports no data, so no wizard offers what the program cannot back up.
+    if (auto category = CreateDataCategory(index, profile, format))
+        return category;
+    return MakeCategory<TEmptyCategory>(profile);
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TBackupCategory;
+class TFileInfoIni;
+class TTBPrefsFile;
+
+// What the Thunderbird categories need from the profile they belong to or restore into.
+
+// The prefs.js of the category's own profile; nullptr for a backup profile or a profile
+// without prefs.js.
+TTBPrefsFile* ProfilePrefs(const TBackupCategory& category);
+// The prefs.js of the profile that the category restores into (its target's profile).
+TTBPrefsFile* TargetPrefs(const TBackupCategory& category);
+// The profile folder of the category's profile, ending with "/"; empty for a backup profile.
+QString ProfileFolder(const TBackupCategory& category);
+
+// The information text of an archive entry's comment; nullptr when the category is not that of
+// a backup profile or the archive has no such entry.
+const TFileInfoIni* EntryInfos(const TBackupCategory& category, const QString& entryName);
+
+// Base comment text + an empty line + a second information text holding one section, the form
+// in which categories add their own keys to an entry comment.
+QString AppendCommentSection(const QString& baseComment, const TFileInfoIni& section);
+
+// The SQLite files that travel with a database of that name: its write-ahead log and, where
+// asked, its shared-memory index.
+QStringList SqliteCompanionNames(const QString& databaseName, bool withSharedMemory);
+// After a restore wrote databases over a profile's own files: removes a database's -wal and -shm
+// files that the restore did not write itself. SQLite would otherwise replay the target's old
+// log into the restored database and corrupt it.
+void RemoveStaleSqliteCompanions(const QStringList& restoredFiles);

@@ -1,0 +1,160 @@
+#include "categories/ProfileFileCategories.h"
+
+#include "categories/ProfileAccess.h"
+#include "common/FileFunctions.h"
+#include "common/Strings.h"
+#include "format/FileStructure.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QStringList kUISettingsFiles = {QStringLiteral("userChrome.css"),
+                                      QStringLiteral("userContent.css")};
+
+} // namespace
+
+void TTBProfileSingleFileCategory::CollectProfileFiles()
+{
+    Directory = ProfileFolder(*this);
+    if (!Directory.isEmpty())
+        TSingleFileCategory::CollectProfileFiles();
+}
+
+void TTBProfileFilesCategory::CollectProfileFiles()
+{
+    Directory = ProfileFolder(*this);
+    if (Directory.isEmpty())
+        return;
+    for (const QString& name : std::as_const(FileNames))
+        if (FileExistsQuiet(Directory + name))
+            Files.append(Directory + name);
+}
+
+void TTBProfileFilesCategory::CollectBackupFiles()
+{
+    const TBackupFileStructure* structure = BackupStructure();
+    if (!structure)
+        return;
+    for (const QString& name : std::as_const(FileNames))
+        if (structure->FileExists(ArchiveFolder + name))
+            Files.append(ArchiveFolder + name);
+}
+
+bool TTBProfileFilesCategory::FinishExtraction()
+{
+    RemoveStaleSqliteCompanions(RestoredFiles);
+    return true;
+}
+
+void TTBVirtualFolder::InitCategory()
+{
+    CategoryID = QStringLiteral("TB_VirtualFolders");
+    CategoryName = GetString(24025);
+    ArchiveFolder = QStringLiteral("MailFolders/Virtual Folders/");
+    FileName = QStringLiteral("virtualFolders.dat");
+}
+
+void TTBVirtualFolderVx::InitCategory()
+{
+    TTBVirtualFolder::InitCategory();
+    ArchiveFolder = QStringLiteral("E-Maildaten/");
+}
+
+void TTBMailViews::InitCategory()
+{
+    CategoryID = QStringLiteral("TB_MailViews");
+    CategoryName = GetString(24030);
+    ArchiveFolder = QStringLiteral("Userdata/MailViews/");
+    FileName = QStringLiteral("mailViews.dat");
+}
+
+void TTBMailViewsVx::InitCategory()
+{
+    TTBMailViews::InitCategory();
+    ArchiveFolder = QStringLiteral("Benutzerdaten/");
+}
+
+void TTBDictionary::InitCategory()
+{
+    CategoryID = QStringLiteral("TB_Dictionary");
+    CategoryName = GetString(10038);
+    ArchiveFolder = QStringLiteral("Userdata/Dictionary/");
+    FileName = QStringLiteral("persdict.dat");
+}
+
+void TTBDictionaryVx::InitCategory()
+{
+    TTBDictionary::InitCategory();
+    ArchiveFolder = QStringLiteral("Benutzerdaten/");
+}
+
+void TTBSpamfilter::InitCategory()
+{
+    CategoryID = QStringLiteral("TB_Spamfilter");
+    CategoryName = GetString(24033);
+    ArchiveFolder = QStringLiteral("Security/Spamfilter/");
+    FileName = QStringLiteral("training.dat");
+}
+
+void TTBSpamfilterVx::InitCategory()
+{
+    TTBSpamfilter::InitCategory();
+    ArchiveFolder = QStringLiteral("Sicherheit/");
+}
+
+void TTBAddressHistory::InitCategory()
+{
+    CategoryID = QStringLiteral("TB_AddressHistory");
+    CategoryName = GetString(24027);
+    ArchiveFolder = QStringLiteral("Addresses/History/");
+    FileNames = QStringList{QStringLiteral("history.mab"), QStringLiteral("history.sqlite")} +
+                SqliteCompanionNames(QStringLiteral("history.sqlite"), false);
+}
+
+void TTBAddressHistoryVx::InitCategory()
+{
+    TTBAddressHistory::InitCategory();
+    ArchiveFolder = QStringLiteral("Adressen/");
+}
+
+void TTBUISettings::InitCategory()
+{
+    CategoryID = QStringLiteral("TB_UISettings");
+    CategoryName = GetString(24031);
+    ArchiveFolder = QStringLiteral("Userdata/UISettings/");
+}
+
+void TTBUISettings::CollectProfileFiles()
+{
+    const QString profile = ProfileFolder(*this);
+    if (profile.isEmpty())
+        return;
+    Directory = profile + QStringLiteral("chrome/");
+    for (const QString& name : kUISettingsFiles)
+        if (FileExistsQuiet(Directory + name))
+            Files.append(Directory + name);
+}
+
+void TTBUISettingsVx::InitCategory()
+{
+    TTBUISettings::InitCategory();
+    ArchiveFolder = QStringLiteral("Benutzerdaten/");
+}
+
+void TTBUISettingsVx::CollectBackupFiles()
+{
+    const TBackupFileStructure* structure = BackupStructure();
+    if (!structure)
+        return;
+    for (const QString& name : kUISettingsFiles)
+        if (structure->FileExists(ArchiveFolder + name))
+            Files.append(ArchiveFolder + name);
+}
+
+QString TTBUISettingsVx::GetRestoreFileName(const QString& entryName, const QStringList& usedNames)
+{
+    Q_UNUSED(usedNames);
+    CheckContainsFile(entryName);
+    return RestorePathBelow(RestorePath, QFileInfo(entryName).fileName(), entryName);
+}

@@ -1,0 +1,106 @@
+#include "categories/SignatureFiles.h"
+
+#include "categories/ProfileAccess.h"
+#include "common/FileFunctions.h"
+#include "common/Strings.h"
+#include "common/SystemFunctions.h"
+#include "format/FileInfoIni.h"
+#include "prefs/PrefsFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kProfileDirPrefix = QStringLiteral("[ProfD]");
+
+QString FileNamePart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The signature file of an identity. Thunderbird keeps a path relative to the profile beside
+// the absolute one, and that is the one that still holds after the profile has moved.
+QString SignaturePath(const TTBPrefsFile& prefs, const QString& identityKey,
+                      const QString& profileFolder)
+{
+    const QString relative = prefs.GetValue(identityKey, QStringLiteral("sig_file-rel"));
+    if (relative.startsWith(kProfileDirPrefix)) {
+        const QString path =
+            QDir::cleanPath(profileFolder + relative.mid(kProfileDirPrefix.size()));
+        if (FileExistsQuiet(path))
+            return path;
+    }
+    return QDir::fromNativeSeparators(prefs.GetValue(identityKey, QStringLiteral("sig_file")));
+}
+
+} // namespace
+
+void TTBSignatureFiles::InitCategory()
+{
+    CategoryID = QStringLiteral("TB_SignatureFiles");
+    CategoryName = GetString(10022);
+    ArchiveFolder = QStringLiteral("Signaturefiles/");
+}
+
+void TTBSignatureFiles::CollectProfileFiles()
+{
+    const TTBPrefsFile* prefs = ProfilePrefs(*this);
+    if (!prefs)
+        return;
+    const QString profile = ProfileFolder(*this);
+    TUsedNames usedNames;
+    for (const QString& identity :
+         prefs->GetChildren(QStringLiteral("mail.identity"), false, true)) {
+        const QString path =
+            SignaturePath(*prefs, QStringLiteral("mail.identity.") + identity, profile);
+        if (!FileExistsQuiet(path))
+            continue;
+        // Identities sharing a file share its one archive entry: the file is the same, and two
+        // entries of one name would collide in the archive.
+        const int index = int(Files.indexOf(path));
+        if (index >= 0) {
+            SourceIdentities[index].append(identity);
+            continue;
+        }
+        const QString archiveName = MakeUniqueFileName(FileNamePart(path), usedNames);
+        usedNames.Add(archiveName);
+        Files.append(path);
+        ArchiveNames.append(archiveName);
+        SourceIdentities.append(QStringList{identity});
+    }
+}
+
+QString TTBSignatureFiles::GetEntryComment(const QString& fileName)
+{
+    const QString comment = TMSSFFilesCategory::GetEntryComment(fileName);
+    const int index = int(Files.indexOf(fileName));
+    if (index < 0 || index >= SourceIdentities.size())
+        return comment;
+    TFileInfoIni section;
+    section.WriteString(QStringLiteral("TBSignatureFileInfos"), QStringLiteral("SourceIdentity"),
+                        SourceIdentities[index].join(QLatin1Char(',')), true);
+    return AppendCommentSection(comment, section);
+}
+
+QString TTBSignatureFiles::GetRestoreFileName(const QString& entryName,
+                                              const QStringList& usedNames)
+{
+    Q_UNUSED(usedNames);
+    CheckContainsFile(entryName);
+    return RestorePathBelow(RestorePath, entryName.mid(ArchiveFolder.size()), entryName);
+}
+
+void TTBSignatureFilesVx::InitCategory()
+{
+    TTBSignatureFiles::InitCategory();
+    ArchiveFolder = QStringLiteral("E-Maildaten/Signaturdateien/");
+}
+
+QString SignatureRestoreStartFolder(const QString& proposedFolder)
+{
+    if (!proposedFolder.isEmpty() && QFileInfo(proposedFolder).isDir())
+        return proposedFolder.endsWith(QLatin1Char('/')) ? proposedFolder
+                                                         : proposedFolder + QLatin1Char('/');
+    return DesktopFolder();
+}
