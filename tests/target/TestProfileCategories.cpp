@@ -69,44 +69,74 @@ private slots:
 void TestProfileCategories::factoryTable_data()
 {
     QTest::addColumn<int>("format");
-    QTest::newRow("current") << int(TCategoryFormat::Current);
-    QTest::newRow("older") << int(TCategoryFormat::Older);
+    QTest::addColumn<QStringList>("ids");
+    const QString empty = QStringLiteral("DM_EmptyCategory");
+    // Positions 5 to 23; the mail folders before them have tests of their own.
+    const QStringList current = {"TB_MailTags",
+                                 "TB_VirtualFolders",
+                                 "TB_Addressbooks",
+                                 "TB_AddressHistory",
+                                 "Common_WinContacts",
+                                 "TB_SignatureFiles",
+                                 "TB_Themes",
+                                 "TB_LightningCalendars",
+                                 "TB_Settings",
+                                 "TB_MailViews",
+                                 "TB_UISettings",
+                                 "TB_Dictionary",
+                                 "TB_PasswordFile",
+                                 "TB_Spamfilter",
+                                 "TB_Certificates",
+                                 "Common_FirefoxBookmarks",
+                                 "Common_IEFavorites",
+                                 "Common_IECookieSettings",
+                                 "Common_IESiteSettings"};
+    QStringList older = current;
+    // The older format had no mail tags, Windows contacts, themes or registry settings.
+    for (int index : {5, 9, 11, 22, 23})
+        older[index - 5] = empty;
+    QTest::newRow("current") << int(TCategoryFormat::Current) << current;
+    QTest::newRow("older") << int(TCategoryFormat::Older) << older;
 }
 
 void TestProfileCategories::factoryTable()
 {
     QFETCH(int, format);
+    QFETCH(QStringList, ids);
     ScratchEnvironment env;
+    ScriptedMessageService messages;
     TThunderbirdApplication app;
+    // A profile folder without files: every category is there and none has data.
     auto profile = MakeProfile<TThunderbirdProfile>(&app, env.Home() + "p", "Profile0");
-    // Positions 0 to 4 hold the mail folders, which have tests of their own.
     for (int i = 5; i < kThunderbirdCategoryCount; ++i) {
         auto category = CreateThunderbirdCategory(i, profile.get(), TCategoryFormat(format));
         QVERIFY(category != nullptr);
         QCOMPARE(category->Profile, profile.get());
-        // The empty placeholder: identified as such and never offering data.
-        QCOMPARE(category->CategoryID, QString("DM_EmptyCategory"));
-        QCOMPARE(category->CategoryName, QString("EmptyCategory"));
-        QVERIFY(!category->HasData());
+        QCOMPARE(category->CategoryID, ids[i - 5]);
+        QVERIFY(!category->CategoryName.isEmpty());
+        QVERIFY2(!category->HasData(), qPrintable(category->CategoryID));
         QVERIFY(category->GetFileList().isEmpty());
     }
+    QVERIFY(messages.shownIds().isEmpty());
 }
 
 void TestProfileCategories::factoryIndexOutsideTable()
 {
     for (int index : {-1, kThunderbirdCategoryCount})
-        QVERIFY_THROWS_EXCEPTION(std::out_of_range,
-                                 CreateThunderbirdCategory(index, nullptr, TCategoryFormat::Current));
+        QVERIFY_THROWS_EXCEPTION(
+            std::out_of_range, CreateThunderbirdCategory(index, nullptr, TCategoryFormat::Current));
 }
 
 void TestProfileCategories::fileOperations()
 {
-    TListCategory::NextFiles = {"/home/u/.thunderbird/p/abook.sqlite", "/home/u/.thunderbird/p/sub/x.txt"};
+    TListCategory::NextFiles = {"/home/u/.thunderbird/p/abook.sqlite",
+                                "/home/u/.thunderbird/p/sub/x.txt"};
     TListCategory::FailWhileCollecting = false;
     auto category = MakeCategory<TListCategory>(nullptr);
     QVERIFY(category->HasData());
     QVERIFY(category->ContainsFile("/HOME/u/.Thunderbird/p/ABOOK.sqlite"));
-    QCOMPARE(category->GetArchiveFileName("/home/u/.thunderbird/p/sub/x.txt"), QString("Lists/x.txt"));
+    QCOMPARE(category->GetArchiveFileName("/home/u/.thunderbird/p/sub/x.txt"),
+             QString("Lists/x.txt"));
 
     const QString error = ErrorText([&] { category->GetArchiveFileName("/etc/passwd"); });
     QCOMPARE(error, QString("File does not exist in this Category: \rList != /etc/passwd"));
@@ -119,9 +149,11 @@ void TestProfileCategories::fileOperations()
     auto restored = MakeCategory<TListCategory>(&backupProfile);
     QVERIFY(restored->FromBackup);
     restored->SetRestorePath(env.Home());
-    QCOMPARE(restored->GetRestoreFileName("Lists/abook.sqlite", {}), env.Home() + "Lists/abook.sqlite");
-    QVERIFY(ErrorText([&] { restored->GetRestoreFileName("Lists/other", {}); })
-                .startsWith("File does not exist in this Category: "));
+    QCOMPARE(restored->GetRestoreFileName("Lists/abook.sqlite", {}),
+             env.Home() + "Lists/abook.sqlite");
+    QVERIFY(ErrorText([&] {
+                restored->GetRestoreFileName("Lists/other", {});
+            }).startsWith("File does not exist in this Category: "));
 
     restored->AddRestoredFile(env.Home() + "Lists/abook.sqlite");
     QCOMPARE(restored->RestoredFiles.size(), 1);
@@ -175,7 +207,8 @@ void TestProfileCategories::constructionErrorIsReportedOnce()
     QCOMPARE(messages.shownIds(), QList<uint16_t>{10284});
     const TMessageRequest request = messages.lastRequest();
     QCOMPARE(request.Kind, TDMMsgDlgType::Warning);
-    QVERIFY2(request.Text.contains("List - std::runtime_error\r\ndisk on fire"), qPrintable(request.Text));
+    QVERIFY2(request.Text.contains("List - std::runtime_error\r\ndisk on fire"),
+             qPrintable(request.Text));
 }
 
 QTEST_GUILESS_MAIN(TestProfileCategories)

@@ -1,0 +1,305 @@
+#include "categories/AddressBooks.h"
+#include "categories/BackupCategory.h"
+#include "format/FileInfoIni.h"
+#include "prefs/PrefsFile.h"
+#include "util/CategoryRoundTrip.h"
+#include "util/ScratchEnvironment.h"
+#include "util/ScriptedMessageService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+constexpr int kMailTags = 5;
+constexpr int kAddressBooks = 7;
+constexpr int kAddressHistory = 8;
+constexpr int kSettings = 13;
+
+QString Pref(const QString& key, const QString& value)
+{
+    return QStringLiteral("user_pref(\"%1\", \"%2\");").arg(key, value);
+}
+
+} // namespace
+
+class TestPrefsAndAddressBooks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void mailTagsReplaceTheTargetSubtree();
+    void settingsRestoreOnlyTheirRoots();
+    void prefsCategoryWithoutKeysHasNoData();
+    void addressBooksAreNumberedAndRegistered_data();
+    void addressBooksAreNumberedAndRegistered();
+    void personalBookReplacesTheTargetsOwn();
+    void sqliteBookKeepsItsLogBesideItsNewName();
+    void namesFromTheBackupCannotLeaveTheProfile();
+    void olderFormatLeavesTheHistoryToItsCategory();
+
+private:
+    std::unique_ptr<ScratchEnvironment> m_env;
+    std::unique_ptr<ScriptedMessageService> m_messages;
+    TThunderbirdApplication m_app;
+    QString m_source;
+    QString m_target;
+    QString m_archive;
+    QString m_temp;
+};
+
+void TestPrefsAndAddressBooks::init()
+{
+    m_env = std::make_unique<ScratchEnvironment>();
+    m_messages = std::make_unique<ScriptedMessageService>();
+    m_source = m_env->Home() + "source/";
+    m_target = m_env->Home() + "target/";
+    m_archive = m_env->Home() + "backup.kvb";
+    m_temp = m_env->Home() + "tmp/";
+    QDir().mkpath(m_temp);
+    SetProgramTempFolder(m_env->Home() + "backup-tmp");
+    QDir().mkpath(m_env->Home() + "backup-tmp");
+}
+
+void TestPrefsAndAddressBooks::cleanup()
+{
+    // A category that failed to construct says so through a message: none may have.
+    QVERIFY2(m_messages->shownIds().isEmpty(), "a category reported a construction error");
+    m_messages.reset();
+    m_env.reset();
+}
+
+void TestPrefsAndAddressBooks::mailTagsReplaceTheTargetSubtree()
+{
+    WriteProfileFolder(m_source, {Pref("mailnews.tags.$label1.tag", "Important"),
+                                  Pref("mailnews.tags.$label1.color", "#FF0000"),
+                                  Pref("mail.identity.id1.fullName", "Alice")});
+    WriteProfileFolder(m_target, {Pref("mailnews.tags.$label2.tag", "Work"),
+                                  Pref("mailnews.tags.$label2.color", "#FF9900"),
+                                  Pref("mail.identity.id1.fullName", "Bob")});
+    auto source = OpenDiskProfile(m_app, m_source);
+    QCOMPARE(WriteCategoryBackup(*source, {kMailTags}, m_archive),
+             QStringList{"PrefsData/MailTags.prefs"});
+    // The temporary file lives only while the backup is written.
+    QVERIFY(!QFileInfo::exists(m_env->Home() + "backup-tmp/MailTags.prefs"));
+
+    TOpenedBackup backup(m_archive);
+    const QByteArray carried =
+        backup.Structure().ReadEntryText("PrefsData/MailTags.prefs").join('\n').toUtf8();
+    QVERIFY(carried.contains("$label1.tag"));
+    QVERIFY(!carried.contains("fullName"));
+
+    auto target = OpenDiskProfile(m_app, m_target);
+    backup.RestoreInto(*target, {kMailTags}, m_temp);
+    QVERIFY(backup.AllFinished);
+    const TTBPrefsFile* prefs = target->PrefsFile();
+    QCOMPARE(prefs->GetChildren("mailnews.tags", false, true), QStringList{"$label1"});
+    QCOMPARE(prefs->GetValue("mailnews.tags.$label1", "color"), QString("#FF0000"));
+    QCOMPARE(prefs->GetValue("mail.identity.id1", "fullName"), QString("Bob"));
+    // The imported file is gone from the temporary folder.
+    QVERIFY(QDir(m_temp).entryList(QDir::Files).isEmpty());
+}
+
+void TestPrefsAndAddressBooks::settingsRestoreOnlyTheirRoots()
+{
+    WriteProfileFolder(m_source, {Pref("mail.compose.default_to_paragraph", "true"),
+                                  Pref("font.name.serif.x-western", "Serif"),
+                                  Pref("mail.server.server1.hostname", "source.invalid")});
+    WriteProfileFolder(m_target,
+                       {Pref("mail.compose.other", "old"), Pref("intl.locale.requested", "de"),
+                        Pref("mail.server.server1.hostname", "target.invalid")});
+    auto source = OpenDiskProfile(m_app, m_source);
+    WriteCategoryBackup(*source, {kSettings}, m_archive);
+    TOpenedBackup backup(m_archive);
+    auto target = OpenDiskProfile(m_app, m_target);
+    backup.RestoreInto(*target, {kSettings}, m_temp);
+
+    const TTBPrefsFile* prefs = target->PrefsFile();
+    // A root in the backup replaces the target's whole subtree ...
+    QCOMPARE(prefs->GetValue("mail.compose", "default_to_paragraph"), QString("true"));
+    QCOMPARE(prefs->GetValue("mail.compose", "other"), QString());
+    QCOMPARE(prefs->GetValue("font.name.serif", "x-western"), QString("Serif"));
+    // ... a root the backup lacks stays, and keys outside the roots are never touched.
+    QCOMPARE(prefs->GetValue("intl.locale", "requested"), QString("de"));
+    QCOMPARE(prefs->GetValue("mail.server.server1", "hostname"), QString("target.invalid"));
+}
+
+void TestPrefsAndAddressBooks::prefsCategoryWithoutKeysHasNoData()
+{
+    WriteProfileFolder(m_source, {Pref("mail.identity.id1.fullName", "Alice")});
+    auto source = OpenDiskProfile(m_app, m_source);
+    QVERIFY(!source->GetCategory(kMailTags)->HasData());
+    QVERIFY(!source->GetCategory(kSettings)->HasData());
+}
+
+void TestPrefsAndAddressBooks::addressBooksAreNumberedAndRegistered_data()
+{
+    QTest::addColumn<QStringList>("targetPrefs");
+    QTest::addColumn<QStringList>("targetFiles");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("free target keeps the names") << QStringList() << QStringList() << "Work"
+                                                 << "Work"
+                                                 << "abook-1.mab";
+    QTest::newRow("description and file taken")
+        << QStringList{Pref("ldap_2.servers.Work.description", "Work"),
+                       Pref("ldap_2.servers.Work.filename", "abook-1.mab")}
+        << QStringList{"abook-1.mab"} << "Work-2"
+        << "Work-2"
+        << "abook-2.mab";
+    QTest::newRow("file present but not registered")
+        << QStringList() << QStringList{"abook-1.mab"} << "Work"
+        << "Work"
+        << "abook-2.mab";
+    QTest::newRow("description that is no key")
+        << QStringList{Pref("ldap_2.servers.Work.description", "Work")} << QStringList() << "Work-2"
+        << "Work-2"
+        << "abook-1.mab";
+}
+
+void TestPrefsAndAddressBooks::addressBooksAreNumberedAndRegistered()
+{
+    QFETCH(QStringList, targetPrefs);
+    QFETCH(QStringList, targetFiles);
+    QFETCH(QString, key);
+    QFETCH(QString, description);
+    QFETCH(QString, file);
+
+    WriteProfileFolder(m_source, {Pref("ldap_2.servers.Work.description", "Work"),
+                                  Pref("ldap_2.servers.Work.filename", "abook-1.mab"),
+                                  "user_pref(\"ldap_2.servers.Work.dirType\", 2);"});
+    WriteTestFile(m_source + "abook-1.mab", "work book");
+    WriteProfileFolder(m_target, targetPrefs);
+    for (const QString& name : targetFiles)
+        WriteTestFile(m_target + name, "target's own");
+
+    auto source = OpenDiskProfile(m_app, m_source);
+    auto* books = dynamic_cast<TTBAddressBooks*>(source->GetCategory(kAddressBooks));
+    QVERIFY(books && books->InfoOf(m_source + "abook-1.mab"));
+    WriteCategoryBackup(*source, {kAddressBooks}, m_archive);
+
+    TOpenedBackup backup(m_archive);
+    auto target = OpenDiskProfile(m_app, m_target);
+    const QStringList restored = backup.RestoreInto(*target, {kAddressBooks}, m_temp);
+    QCOMPARE(restored, QStringList{m_target + file});
+    QCOMPARE(ReadTestFile(m_target + file), QByteArray("work book"));
+    for (const QString& name : targetFiles)
+        QCOMPARE(ReadTestFile(m_target + name), QByteArray("target's own"));
+
+    const TTBPrefsFile* prefs = target->PrefsFile();
+    const QString server = "ldap_2.servers." + key;
+    QCOMPARE(prefs->GetValue(server, "description"), description);
+    QCOMPARE(prefs->GetValue(server, "filename"), file);
+    QCOMPARE(prefs->GetValue(server, "dirType"), QString("2"));
+}
+
+void TestPrefsAndAddressBooks::personalBookReplacesTheTargetsOwn()
+{
+    WriteProfileFolder(m_source, {});
+    WriteTestFile(m_source + "abook.mab", "backed-up personal");
+    WriteProfileFolder(m_target, {Pref("ldap_2.servers.pab.description", "Personal")});
+    WriteTestFile(m_target + "abook.mab", "target personal");
+    auto source = OpenDiskProfile(m_app, m_source);
+    WriteCategoryBackup(*source, {kAddressBooks}, m_archive);
+
+    TOpenedBackup backup(m_archive);
+    auto target = OpenDiskProfile(m_app, m_target);
+    QCOMPARE(backup.RestoreInto(*target, {kAddressBooks}, m_temp),
+             QStringList{m_target + "abook.mab"});
+    QCOMPARE(ReadTestFile(m_target + "abook.mab"), QByteArray("backed-up personal"));
+    QCOMPARE(target->PrefsFile()->GetChildren("ldap_2.servers", false, true), QStringList{"pab"});
+}
+
+void TestPrefsAndAddressBooks::sqliteBookKeepsItsLogBesideItsNewName()
+{
+    const QString uid = "5d1c7a2e-0000-4000-8000-00000000000a";
+    const QStringList bookPrefs = {Pref("ldap_2.servers.Work.description", "Work"),
+                                   Pref("ldap_2.servers.Work.filename", "abook-1.sqlite"),
+                                   Pref("ldap_2.servers.Work.uid", uid)};
+    WriteProfileFolder(m_source, bookPrefs);
+    WriteTestFile(m_source + "abook.sqlite", "personal db");
+    WriteTestFile(m_source + "abook-1.sqlite", "work db");
+    WriteTestFile(m_source + "abook-1.sqlite-wal", "work log");
+    WriteTestFile(m_source + "history.sqlite", "history db");
+    // The target is the same profile's state: its Work book and a stale log of its personal book.
+    WriteProfileFolder(m_target, bookPrefs);
+    WriteTestFile(m_target + "abook-1.sqlite", "target work db");
+    WriteTestFile(m_target + "abook.sqlite", "target personal db");
+    WriteTestFile(m_target + "abook.sqlite-wal", "stale log");
+
+    auto source = OpenDiskProfile(m_app, m_source);
+    // The history is not an address book: it has its own category.
+    QCOMPARE(source->GetCategory(kAddressBooks)->Files,
+             QStringList({m_source + "abook.sqlite", m_source + "abook-1.sqlite",
+                          m_source + "abook-1.sqlite-wal"}));
+    QCOMPARE(source->GetCategory(kAddressHistory)->Files, QStringList{m_source + "history.sqlite"});
+    WriteCategoryBackup(*source, {kAddressBooks}, m_archive);
+
+    TOpenedBackup backup(m_archive);
+    auto target = OpenDiskProfile(m_app, m_target);
+    const QStringList restored = backup.RestoreInto(*target, {kAddressBooks}, m_temp);
+    QCOMPARE(restored, QStringList({m_target + "abook.sqlite", m_target + "abook-2.sqlite",
+                                    m_target + "abook-2.sqlite-wal"}));
+    QCOMPARE(ReadTestFile(m_target + "abook-2.sqlite-wal"), QByteArray("work log"));
+    QCOMPARE(ReadTestFile(m_target + "abook-1.sqlite"), QByteArray("target work db"));
+    // SQLite would replay the stale log into the restored personal book.
+    QVERIFY(!QFileInfo::exists(m_target + "abook.sqlite-wal"));
+
+    const TTBPrefsFile* prefs = target->PrefsFile();
+    QCOMPARE(prefs->GetValue("ldap_2.servers.Work-2", "filename"), QString("abook-2.sqlite"));
+    // Two books of one uid would shadow each other in Thunderbird; the copy gets a new one.
+    QCOMPARE(prefs->GetValue("ldap_2.servers.Work-2", "uid"), QString());
+    QCOMPARE(prefs->GetValue("ldap_2.servers.Work", "uid"), uid);
+}
+
+void TestPrefsAndAddressBooks::namesFromTheBackupCannotLeaveTheProfile()
+{
+    // A hand-made archive whose address book comment names a file outside the profile and a
+    // description that reaches into another server's keys.
+    {
+        TZipWriter writer;
+        writer.Create(m_archive);
+        TFileInfoIni infos;
+        infos.WriteString("BasicInfos", "CategoryID", "TB_Addressbooks", true);
+        infos.WriteString("TTBAddressBooksInfos", "Description", "pab.filename", true);
+        infos.WriteString("TTBAddressBooksInfos", "Filename", "../../outside.sqlite", true);
+        infos.WriteString("TTBAddressBooksInfos", "FilePath", "/x/", true);
+        infos.WriteStrings("TTBAddressBooksInfos", "PrefsLines",
+                           {"user_pref(\"ldap_2.servers.evil.dirType\", 101);"}, true);
+        const QString comment = infos.SaveToText();
+        writer.AddData("evil book", "Addresses/Addressbooks/evil.sqlite", comment);
+        writer.Close();
+    }
+    WriteProfileFolder(m_target, {Pref("ldap_2.servers.pab.filename", "abook.sqlite")});
+    TOpenedBackup backup(m_archive);
+    auto target = OpenDiskProfile(m_app, m_target);
+    const QStringList restored = backup.RestoreInto(*target, {kAddressBooks}, m_temp);
+    QCOMPARE(restored, QStringList{m_target + "outside.sqlite"});
+    QVERIFY(!QFileInfo::exists(m_env->Home() + "outside.sqlite"));
+    const TTBPrefsFile* prefs = target->PrefsFile();
+    QCOMPARE(prefs->GetValue("ldap_2.servers.pab", "filename"), QString("abook.sqlite"));
+    QCOMPARE(prefs->GetValue("ldap_2.servers.pabfilename", "filename"), QString("outside.sqlite"));
+    QCOMPARE(prefs->GetValue("ldap_2.servers.pabfilename", "description"), QString("pab.filename"));
+}
+
+void TestPrefsAndAddressBooks::olderFormatLeavesTheHistoryToItsCategory()
+{
+    {
+        TZipWriter writer;
+        writer.Create(m_archive);
+        writer.AddData("book", "Adressen/abook.mab");
+        writer.AddData("history", "Adressen/history.mab");
+        writer.Close();
+    }
+    TOpenedBackup backup(m_archive, TCategoryFormat::Older);
+    QCOMPARE(backup.Category(kAddressBooks)->Files, QStringList{"Adressen/abook.mab"});
+    QCOMPARE(backup.Category(kAddressHistory)->Files, QStringList{"Adressen/history.mab"});
+}
+
+QTEST_GUILESS_MAIN(TestPrefsAndAddressBooks)
+#include "TestPrefsAndAddressBooks.moc"

@@ -1,0 +1,326 @@
+#include "categories/BackupCategory.h"
+#include "categories/Calendars.h"
+#include "categories/IniFileEdit.h"
+#include "categories/SignatureFiles.h"
+#include "common/SystemFunctions.h"
+#include "format/FileInfoIni.h"
+#include "prefs/PrefsFile.h"
+#include "util/CategoryRoundTrip.h"
+#include "util/ScratchEnvironment.h"
+#include "util/ScriptedMessageService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+constexpr int kSignatures = 10;
+constexpr int kThemes = 11;
+constexpr int kCalendars = 12;
+constexpr int kUISettings = 15;
+constexpr int kPasswords = 17;
+constexpr int kCertificates = 19;
+
+QString Pref(const QString& key, const QString& value)
+{
+    return QStringLiteral("user_pref(\"%1\", \"%2\");").arg(key, value);
+}
+
+} // namespace
+
+class TestProfileDataCategories : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void signatureFilesAreStoredOncePerFile();
+    void signatureFilesRestoreIntoTheChosenFolder();
+    void signatureStartFolder();
+    void themeFoldersAreListedOnce();
+    void calendarsMoveTheirFileUrlsToTheTarget();
+    void passwordCategory_data();
+    void passwordCategory();
+    void keyDatabaseIsWrittenOnceWhenBothAreRestored();
+    void olderSecurityEntriesRestoreByName();
+    void userInterfaceFilesGoToTheChromeFolder();
+
+private:
+    std::unique_ptr<ScratchEnvironment> m_env;
+    std::unique_ptr<ScriptedMessageService> m_messages;
+    TThunderbirdApplication m_app;
+    QString m_source;
+    QString m_target;
+    QString m_archive;
+    QString m_temp;
+};
+
+void TestProfileDataCategories::init()
+{
+    m_env = std::make_unique<ScratchEnvironment>();
+    m_messages = std::make_unique<ScriptedMessageService>();
+    m_source = m_env->Home() + "source/";
+    m_target = m_env->Home() + "target/";
+    m_archive = m_env->Home() + "backup.kvb";
+    m_temp = m_env->Home() + "tmp/";
+    QDir().mkpath(m_temp);
+    SetProgramTempFolder(m_temp);
+}
+
+void TestProfileDataCategories::cleanup()
+{
+    QVERIFY2(m_messages->shownIds().isEmpty(), "a category reported a construction error");
+    m_messages.reset();
+    m_env.reset();
+}
+
+void TestProfileDataCategories::signatureFilesAreStoredOncePerFile()
+{
+    const QString outside = m_env->Home() + "sigs/";
+    WriteProfileFolder(
+        m_source, {Pref("mail.identity.id1.sig_file", outside + "sig.txt"),
+                   Pref("mail.identity.id2.sig_file", outside + "sig.txt"),
+                   // Thunderbird's path relative to the profile wins over a stale absolute one.
+                   Pref("mail.identity.id3.sig_file", "/moved/away/sig.txt"),
+                   Pref("mail.identity.id3.sig_file-rel", "[ProfD]sig.txt"),
+                   Pref("mail.identity.id4.sig_file", outside + "missing.txt")});
+    WriteTestFile(outside + "sig.txt", "shared");
+    WriteTestFile(m_source + "sig.txt", "inside");
+    auto source = OpenDiskProfile(m_app, m_source);
+    TBackupCategory* signatures = source->GetCategory(kSignatures);
+    QCOMPARE(signatures->Files, QStringList({outside + "sig.txt", m_source + "sig.txt"}));
+    // Two files of one name from two folders: the second is stored as "sig (2).txt".
+    QCOMPARE(WriteCategoryBackup(*source, {kSignatures}, m_archive),
+             QStringList({"Signaturefiles/sig.txt", "Signaturefiles/sig (2).txt"}));
+
+    TOpenedBackup backup(m_archive);
+    const TContentFile* shared = backup.Structure().FindEntry("Signaturefiles/sig.txt");
+    QCOMPARE(shared->Infos->ReadString("TBSignatureFileInfos", "SourceIdentity"),
+             QString("id1,id2"));
+}
+
+void TestProfileDataCategories::signatureFilesRestoreIntoTheChosenFolder()
+{
+    WriteProfileFolder(m_source, {Pref("mail.identity.id1.sig_file", m_source + "a.txt")});
+    WriteTestFile(m_source + "a.txt", "sig a");
+    WriteProfileFolder(m_target, {Pref("mail.identity.id1.sig_file", "/old/a.txt")});
+    auto source = OpenDiskProfile(m_app, m_source);
+    WriteCategoryBackup(*source, {kSignatures}, m_archive);
+
+    TOpenedBackup backup(m_archive);
+    auto target = OpenDiskProfile(m_app, m_target);
+    const QString chosen = m_env->Home() + "chosen/";
+    QDir().mkpath(chosen);
+    QCOMPARE(backup.RestoreInto(*target, {kSignatures}, m_temp, chosen),
+             QStringList{chosen + "a.txt"});
+    QCOMPARE(ReadTestFile(chosen + "a.txt"), QByteArray("sig a"));
+    // The user points the identities at the files: prefs.js is left as it was.
+    QCOMPARE(target->PrefsFile()->GetValue("mail.identity.id1", "sig_file"), QString("/old/a.txt"));
+}
+
+void TestProfileDataCategories::signatureStartFolder()
+{
+    QCOMPARE(SignatureRestoreStartFolder(m_target + "missing"), DesktopFolder());
+    QCOMPARE(SignatureRestoreStartFolder(QString()), DesktopFolder());
+    QCOMPARE(SignatureRestoreStartFolder(m_env->Home() + "tmp"), m_env->Home() + "tmp/");
+}
+
+void TestProfileDataCategories::themeFoldersAreListedOnce()
+{
+    const QString themes = m_source + "extensions/";
+    WriteProfileFolder(m_source, {Pref("general.skins.selectedSkin", "dark")});
+    WriteTestFile(themes + "dark@x/chrome.manifest", "manifest");
+    WriteTestFile(themes + "dark@x/icons/a.png", "png");
+    WriteTestFile(m_source + "extensions.ini", ("[ExtensionDirs]\r\nExtension0=" + themes +
+                                                "addon@x\r\n[ThemeDirs]\r\nExtension0=" + themes +
+                                                "dark@x\r\nExtension1=" + themes + "dark@x/\r\n")
+                                                   .toUtf8());
+    auto source = OpenDiskProfile(m_app, m_source);
+    QCOMPARE(source->GetCategory(kThemes)->Files,
+             QStringList({themes + "dark@x/chrome.manifest", themes + "dark@x/icons/a.png"}));
+    QCOMPARE(WriteCategoryBackup(*source, {kThemes}, m_archive),
+             QStringList({"Themes/dark@x/chrome.manifest", "Themes/dark@x/icons/a.png"}));
+
+    // The target lists the folder already: it is not listed again; the skin is selected.
+    const QString targetThemes = m_target + "extensions/";
+    WriteProfileFolder(m_target, {Pref("general.skins.selectedSkin", "classic")});
+    const QByteArray ini = ("[ThemeDirs]\r\nExtension0=" + targetThemes + "dark@x\r\n").toUtf8();
+    WriteTestFile(m_target + "extensions.ini", ini);
+    auto target = OpenDiskProfile(m_app, m_target);
+    {
+        TOpenedBackup backup(m_archive);
+        backup.RestoreInto(*target, {kThemes}, m_temp);
+        QVERIFY(backup.AllFinished);
+    }
+    QCOMPARE(ReadTestFile(targetThemes + "dark@x/icons/a.png"), QByteArray("png"));
+    QCOMPARE(ReadTestFile(m_target + "extensions.ini"), ini);
+    QCOMPARE(target->PrefsFile()->GetValue("general.skins", "selectedSkin"), QString("dark"));
+
+    // A target without the folder gets it listed under the next free key.
+    QVERIFY(QFile::remove(m_target + "extensions.ini"));
+    WriteTestFile(m_target + "extensions.ini", "[ThemeDirs]\r\nExtension=/elsewhere\r\n");
+    TOpenedBackup again(m_archive);
+    again.RestoreInto(*target, {kThemes}, m_temp);
+    QCOMPARE(ReadIniSection(m_target + "extensions.ini", "ThemeDirs"),
+             (QList<QPair<QString, QString>>{{"Extension", "/elsewhere"},
+                                             {"Extension2", targetThemes + "dark@x"}}));
+}
+
+void TestProfileDataCategories::calendarsMoveTheirFileUrlsToTheTarget()
+{
+    const QString sourceUrl = QUrl::fromLocalFile(m_source).toString(QUrl::FullyEncoded);
+    WriteProfileFolder(m_source,
+                       {Pref("calendar.registry.c1.type", "ics"),
+                        Pref("calendar.registry.c1.uri", sourceUrl + "calendar-data/h.ics"),
+                        Pref("calendar.registry.c2.uri", "https://example.invalid/cal.ics"),
+                        Pref("calendar.timezone.local", "UTC")});
+    WriteTestFile(m_source + "calendar-data/local.sqlite", "db");
+    WriteTestFile(m_source + "calendar-data/h.ics", "BEGIN:VCALENDAR");
+    WriteTestFile(m_source + "calendar-data/sub/ignored.txt", "not a calendar");
+    WriteProfileFolder(m_target, {Pref("calendar.registry.old.type", "storage"),
+                                  Pref("mail.identity.id1.fullName", "Bob")});
+    WriteTestFile(m_target + "calendar-data/local.sqlite-wal", "stale log");
+
+    auto source = OpenDiskProfile(m_app, m_source);
+    QCOMPARE(WriteCategoryBackup(*source, {kCalendars}, m_archive),
+             QStringList({"Calendars/Lightning/calendar-data/h.ics",
+                          "Calendars/Lightning/calendar-data/local.sqlite"}));
+    TOpenedBackup backup(m_archive);
+    auto target = OpenDiskProfile(m_app, m_target);
+    backup.RestoreInto(*target, {kCalendars}, m_temp);
+
+    const TTBPrefsFile* prefs = target->PrefsFile();
+    const QString targetUrl = QUrl::fromLocalFile(m_target).toString(QUrl::FullyEncoded);
+    QCOMPARE(prefs->GetValue("calendar.registry.c1", "uri"), targetUrl + "calendar-data/h.ics");
+    QCOMPARE(prefs->GetValue("calendar.registry.c2", "uri"),
+             QString("https://example.invalid/cal.ics"));
+    QVERIFY(!prefs->KeyExists("calendar.registry.old"));
+    QCOMPARE(prefs->GetValue("mail.identity.id1", "fullName"), QString("Bob"));
+    QCOMPARE(ReadTestFile(m_target + "calendar-data/local.sqlite"), QByteArray("db"));
+    QVERIFY(!QFileInfo::exists(m_target + "calendar-data/local.sqlite-wal"));
+}
+
+void TestProfileDataCategories::passwordCategory_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("carried");
+    QTest::addColumn<QString>("recordedName");
+
+    QTest::newRow("no signons file") << QStringList() << QStringList() << QString();
+    QTest::newRow("older names in order")
+        << QStringList{"signons.txt", "signons.s"} << QStringList{"signons.s"} << "signons.s";
+    QTest::newRow("key database alone") << QStringList{"key4.db"} << QStringList() << QString();
+    QTest::newRow("current stores with their key")
+        << QStringList{"logins.json", "logins.db", "logins.db-wal", "key4.db"}
+        << QStringList{"logins.json", "logins.db", "logins.db-wal", "key4.db"} << QString();
+}
+
+void TestProfileDataCategories::passwordCategory()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, carried);
+    QFETCH(QString, recordedName);
+    WriteProfileFolder(m_source, {});
+    for (const QString& name : present)
+        WriteTestFile(m_source + name, name.toUtf8());
+    auto source = OpenDiskProfile(m_app, m_source);
+    TBackupCategory* passwords = source->GetCategory(kPasswords);
+    QStringList expected;
+    for (const QString& name : carried)
+        expected.append(m_source + name);
+    QCOMPARE(passwords->Files, expected);
+    QCOMPARE(passwords->HasData(), !carried.isEmpty());
+    if (carried.isEmpty())
+        return;
+
+    WriteCategoryBackup(*source, {kPasswords}, m_archive);
+    TOpenedBackup backup(m_archive);
+    QCOMPARE(backup.Structure().Infos->ReadString("CategoryInfos", "TB_PasswordFile_FileName"),
+             recordedName);
+    WriteProfileFolder(m_target, {});
+    auto target = OpenDiskProfile(m_app, m_target);
+    backup.RestoreInto(*target, {kPasswords}, m_temp);
+    for (const QString& name : carried)
+        QCOMPARE(ReadTestFile(m_target + name), name.toUtf8());
+}
+
+void TestProfileDataCategories::keyDatabaseIsWrittenOnceWhenBothAreRestored()
+{
+    WriteProfileFolder(m_source, {});
+    for (const QString name :
+         {"logins.json", "key4.db", "cert9.db", "openpgp.sqlite", "pubring.gpg"})
+        WriteTestFile(m_source + name, name.toUtf8());
+    auto source = OpenDiskProfile(m_app, m_source);
+    QCOMPARE(source->GetCategory(kCertificates)->Files,
+             QStringList({m_source + "cert9.db", m_source + "key4.db", m_source + "openpgp.sqlite",
+                          m_source + "pubring.gpg"}));
+    WriteCategoryBackup(*source, {kPasswords, kCertificates}, m_archive);
+
+    WriteProfileFolder(m_target, {});
+    auto target = OpenDiskProfile(m_app, m_target);
+    {
+        TOpenedBackup backup(m_archive);
+        const QStringList restored =
+            backup.RestoreInto(*target, {kPasswords, kCertificates}, m_temp);
+        QCOMPARE(restored.count(m_target + "key4.db"), 1);
+        QCOMPARE(restored.size(), 5);
+    }
+    // Passwords alone still bring the key that opens them.
+    QVERIFY(QFile::remove(m_target + "key4.db"));
+    TOpenedBackup backup(m_archive);
+    QVERIFY(backup.RestoreInto(*target, {kPasswords}, m_temp).contains(m_target + "key4.db"));
+}
+
+void TestProfileDataCategories::olderSecurityEntriesRestoreByName()
+{
+    {
+        TZipWriter writer;
+        writer.Create(m_archive);
+        for (const QString name : {"cert8.db", "key3.db", "signons.txt", "training.dat"})
+            writer.AddData(name.toUtf8(), "Sicherheit/" + name);
+        writer.Close();
+    }
+    TOpenedBackup backup(m_archive, TCategoryFormat::Older);
+    QCOMPARE(backup.Category(kCertificates)->Files,
+             QStringList({"Sicherheit/cert8.db", "Sicherheit/key3.db"}));
+    QCOMPARE(backup.Category(kPasswords)->Files, QStringList{"Sicherheit/signons.txt"});
+    WriteProfileFolder(m_target, {});
+    auto target = OpenDiskProfile(m_app, m_target);
+    const QStringList restored = backup.RestoreInto(*target, {kPasswords, kCertificates}, m_temp);
+    QCOMPARE(restored,
+             QStringList({m_target + "signons.txt", m_target + "cert8.db", m_target + "key3.db"}));
+}
+
+void TestProfileDataCategories::userInterfaceFilesGoToTheChromeFolder()
+{
+    WriteProfileFolder(m_source, {});
+    WriteTestFile(m_source + "chrome/userChrome.css", "chrome css");
+    WriteTestFile(m_source + "chrome/other.css", "not carried");
+    auto source = OpenDiskProfile(m_app, m_source);
+    QCOMPARE(WriteCategoryBackup(*source, {kUISettings}, m_archive),
+             QStringList{"Userdata/UISettings/userChrome.css"});
+    WriteProfileFolder(m_target, {});
+    auto target = OpenDiskProfile(m_app, m_target);
+    TOpenedBackup backup(m_archive);
+    QCOMPARE(backup.RestoreInto(*target, {kUISettings}, m_temp),
+             QStringList{m_target + "chrome/userChrome.css"});
+
+    // The older format kept the files beside other data; they still go to chrome/.
+    const QString older = m_env->Home() + "older.kvb";
+    {
+        TZipWriter writer;
+        writer.Create(older);
+        writer.AddData("content css", "Benutzerdaten/userContent.css");
+        writer.AddData("views", "Benutzerdaten/mailViews.dat");
+        writer.Close();
+    }
+    TOpenedBackup olderBackup(older, TCategoryFormat::Older);
+    QCOMPARE(olderBackup.RestoreInto(*target, {kUISettings}, m_temp),
+             QStringList{m_target + "chrome/userContent.css"});
+}
+
+QTEST_GUILESS_MAIN(TestProfileDataCategories)
+#include "TestProfileDataCategories.moc"

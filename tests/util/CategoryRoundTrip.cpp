@@ -1,0 +1,114 @@
+#include "util/CategoryRoundTrip.h"
+
+#include "categories/BackupCategory.h"
+#include "format/FileInfoIni.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray ReadTestFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteProfileFolder(const QString& folder, const QStringList& prefsLines)
+{
+    WriteTestFile(folder + QStringLiteral("/prefs.js"),
+                  prefsLines.join(QStringLiteral("\n")).toUtf8() + "\n");
+}
+
+std::unique_ptr<TThunderbirdProfile> OpenDiskProfile(TThunderbirdApplication& app,
+                                                     const QString& folder)
+{
+    auto profile = MakeProfile<TThunderbirdProfile>(&app, folder, QStringLiteral("Profile0"));
+    // Listing a profile does not make its categories; choosing it does.
+    profile->ResetCategories();
+    return profile;
+}
+
+QStringList WriteCategoryBackup(TAppProfile& source, const QList<int>& indexes, const QString& path)
+{
+    TFileInfoIni infos;
+    infos.WriteString(QStringLiteral("BasicInfos"), QStringLiteral("SourceAppName"),
+                      QStringLiteral("Thunderbird"), true);
+    TZipWriter writer;
+    writer.Create(path);
+    QStringList written;
+    QList<TBackupCategory*> used;
+    for (int index : indexes) {
+        TBackupCategory* category = source.GetCategory(index);
+        if (!category || !category->HasData() || !category->BeforeBackup())
+            continue;
+        used.append(category);
+        category->WriteCategoryInfos(infos);
+        for (const QString& file : category->GetFileList()) {
+            const QString name = category->GetArchiveFileName(file);
+            writer.AddFile(file, name, category->GetEntryComment(file));
+            written.append(name);
+        }
+    }
+    writer.SetArchiveComment(infos.SaveToText().toUtf8());
+    writer.Close();
+    for (TBackupCategory* category : used) {
+        category->FinishBackup();
+        category->AfterBackup();
+    }
+    return written;
+}
+
+TOpenedBackup::TOpenedBackup(const QString& path, TCategoryFormat format)
+{
+    m_zip.Open(path);
+    m_structure = std::make_unique<TBackupFileStructure>(m_zip);
+    m_profile = format == TCategoryFormat::Older ? std::make_unique<TThunderbirdProfileVx>()
+                                                 : std::make_unique<TThunderbirdProfile>();
+    m_profile->CreateFromBackup(nullptr, {});
+    m_profile->BackupStructure = m_structure.get();
+    m_profile->ResetCategories();
+}
+
+QStringList TOpenedBackup::RestoreInto(TAppProfile& target, const QList<int>& indexes,
+                                       const QString& tempFolder, const QString& restoreFolder)
+{
+    for (int index : indexes) {
+        TBackupCategory* category = Category(index);
+        category->SetRestoreTempPath(tempFolder);
+        category->SetTargetCategory(target.GetCategory(index));
+        if (category->RestorePath.isEmpty() && !restoreFolder.isEmpty())
+            category->SetRestorePath(restoreFolder);
+    }
+    QStringList used;
+    FailedFiles.clear();
+    AllFinished = true;
+    for (int index : indexes) {
+        TBackupCategory* category = Category(index);
+        if (!category->HasData() || !category->BeforeRestore())
+            continue;
+        for (const QString& entry : category->GetFileList()) {
+            const QString file = category->GetRestoreFileName(entry, used);
+            qint64 entryIndex = -1;
+            if (!m_structure->FindEntryIndex(entry, entryIndex))
+                throw EDMFileNotInZip(entry);
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            m_zip.ExtractToFile(entryIndex, file);
+            used.append(file);
+            category->AddRestoredFile(file);
+        }
+        if (!category->FinishExtraction())
+            AllFinished = false;
+        FailedFiles.append(category->FailedFiles);
+        if (!category->FinishRestore())
+            AllFinished = false;
+    }
+    return used;
+}
