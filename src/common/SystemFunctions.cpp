@@ -9,6 +9,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/SystemInfo.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 #include <chrono>
@@ -140,6 +141,8 @@ bool SendMailTo(const QString& address)
 
 bool ShowHtmlHelp(const QString& helpFile, const QString& topic)
 {
+    if (helpFile.isEmpty())
+        return false;
     QString page = topic.isEmpty() ? QStringLiteral("index.html") : topic;
     QString anchor;
     const qsizetype hash = page.indexOf(QLatin1Char('#'));
@@ -147,28 +150,24 @@ bool ShowHtmlHelp(const QString& helpFile, const QString& topic)
         anchor = page.mid(hash + 1);
         page.truncate(hash);
     }
-    QStringList folders;
     const QFileInfo help(helpFile);
-    if (!helpFile.isEmpty()) {
-        if (help.isDir())
-            folders << IncludeTrailingBackslash(help.absoluteFilePath());
-        else
-            folders << help.absolutePath() + QLatin1Char('/') + help.completeBaseName() +
-                           QLatin1Char('/');
+    const QDir folder(help.isDir()
+                          ? help.absoluteFilePath()
+                          : help.absolutePath() + QLatin1Char('/') + help.completeBaseName());
+    // Topics are named as the help was written ("Index.html" and "index.html" both occur), so
+    // the page is looked up without regard to letter case.
+    const QStringList pages = folder.entryList(QDir::Files);
+    QString found = pages.contains(page) ? page : QString();
+    for (qsizetype i = 0; found.isEmpty() && i < pages.size(); ++i) {
+        if (pages[i].compare(page, Qt::CaseInsensitive) == 0)
+            found = pages[i];
     }
-#ifdef KAVOREN_SOURCE_DIR
-    folders << QStringLiteral(KAVOREN_SOURCE_DIR "/resources/help/");
-#endif
-    for (const QString& folder : folders) {
-        const QFileInfo file(folder + page);
-        if (!file.isFile())
-            continue;
-        QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
-        if (!anchor.isEmpty())
-            url.setFragment(anchor);
-        return TheShell().OpenUrl(url);
-    }
-    return false;
+    if (found.isEmpty())
+        return false;
+    QUrl url = QUrl::fromLocalFile(folder.absoluteFilePath(found));
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    return TheShell().OpenUrl(url);
 }
 
 QImage LoadJpegResource(const QString& name)

@@ -51,11 +51,11 @@ bool IsProfileLocked(const QString& profileFolder);
 // desktop refuses.
 bool OpenDocument(const QString& target);
 bool SendMailTo(const QString& address);
-// The program's help: HTML pages in a folder. helpFile names that folder, or a file beside it
-// whose name without extension is the folder's name (".../Help.chm" -> ".../Help/"); a
-// development build also looks in the source tree's resources/help/. topic is a page in that
-// folder, optionally with "#anchor" ("options.html#proxy"); empty means "index.html". Opens
-// the page in the browser; false when the page does not exist or the desktop refuses.
+// The program's help: HTML pages in a folder beside the program. helpFile names that folder, or
+// a file beside it whose name without extension is the folder's name (".../Help.chm" ->
+// ".../Help/"). topic is a page in that folder, found without regard to letter case, optionally
+// with "#anchor" ("Options.html#Updates"); empty means "index.html". Opens the page in the
+// browser; false when the page does not exist or the desktop refuses.
 bool ShowHtmlHelp(const QString& helpFile, const QString& topic);
 
 // The JPEG picture of the program's resources ":/pictures/<name>.jpg"; an empty image when it

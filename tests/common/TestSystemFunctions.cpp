@@ -243,10 +243,18 @@ private slots:
         QVERIFY(ShowHtmlHelp(program + "Help", "options-page-test.html"));
         QCOMPARE(m_shell->Opened.last(),
                  QUrl::fromLocalFile(program + "Help/options-page-test.html"));
-        // A page that is not there opens nothing.
+        // Pages are found without regard to letter case ("Index.html" from the help menu).
+        QVERIFY(ShowHtmlHelp(program + "Help.chm", "Index.html#Backup"));
+        expected = QUrl::fromLocalFile(program + "Help/index.html");
+        expected.setFragment("Backup");
+        QCOMPARE(m_shell->Opened.last(), expected);
+        // A page that is not there opens nothing, nor does a topic that leaves the folder.
+        MakeFile(program + "outside.html", "<html/>");
         const qsizetype opened = m_shell->Opened.size();
         QVERIFY(!ShowHtmlHelp(program + "Help.chm", "no-such-page-anywhere.html#x"));
         QVERIFY(!ShowHtmlHelp(program + "Other.chm", "options-page-test.html"));
+        QVERIFY(!ShowHtmlHelp(program + "Help.chm", "../outside.html"));
+        QVERIFY(!ShowHtmlHelp(QString(), "index.html"));
         QCOMPARE(m_shell->Opened.size(), opened);
     }
 
