@@ -219,6 +219,18 @@ bool DeleteKey(RootKey root, const QString& key)
     return TheRegistry().DeleteKey(root, key);
 }
 
+void BatchRegistryChanges(const std::function<void()>& work)
+{
+    bool ran = false;
+    TheRegistry().Update([&](IRegistry&) {
+        ran = true;
+        work();
+        return true;
+    });
+    if (!ran)
+        work();
+}
+
 int ExportRegistryKey(const QString& file, RootKey root, const QString& key)
 {
     const std::optional<QByteArray> body = ExportBody(root, key);

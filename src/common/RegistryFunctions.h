@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 // The settings store's functions. RootKey comes from the platform layer's registry interface.
 
@@ -55,6 +56,11 @@ bool ValueExists(RootKey root, const QString& key, const QString& name);
 bool DeleteValue(RootKey root, const QString& key, const QString& name);
 // True when the key (with all its subkeys) is gone afterwards, also when it never existed.
 bool DeleteKey(RootKey root, const QString& key);
+
+// Runs work, a series of the functions above, with the store saved once at the end instead of
+// after each write; reads inside see the writes made before them. When the store cannot be
+// written at all, work still runs and its writes fail as they would alone.
+void BatchRegistryChanges(const std::function<void()>& work);
 
 // Codes of the export and import operations.
 enum : int { recDone = 0, recKeyMissing = 1, recFailed = 2 };

@@ -11,6 +11,15 @@ const QString kName = QStringLiteral("Value");
 constexpr RootKey HKCU = RootKey::CurrentUser;
 } // namespace
 
+// A store that refuses to run changes as one unit, as one does whose file can be neither read
+// nor set aside.
+class TRefusingRegistry : public TFileRegistry
+{
+public:
+    using TFileRegistry::TFileRegistry;
+    bool Update(const std::function<bool(IRegistry&)>&) override { return false; }
+};
+
 class TestRegistryFunctions : public QObject
 {
     Q_OBJECT
@@ -188,6 +197,38 @@ private slots:
         QVERIFY(DeleteKey(HKCU, kKey));
         QVERIFY(!KeyExists(HKCU, kKey + QStringLiteral("Messages")));
         QVERIFY(KeyExists(HKCU, QStringLiteral("\\Software\\Dunmarel Software")));
+    }
+
+    void batchKeepsItsWritesAndSeesThemInside()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("registry.reg"));
+        int runs = 0;
+        BatchRegistryChanges([&] {
+            ++runs;
+            WriteInteger(HKCU, kKey, QStringLiteral("A"), 1);
+            QCOMPARE(ReadInteger(HKCU, kKey, QStringLiteral("A"), false, 0), 1);
+            QCOMPARE(ReadInteger(HKCU, kKey, QStringLiteral("B"), true, 2), 2);
+        });
+        QCOMPARE(runs, 1);
+        TFileRegistry fresh(path);
+        QCOMPARE(fresh.ReadValue(HKCU, kKey, QStringLiteral("A")),
+                 std::optional(TRegValue::DWord(1)));
+        QCOMPARE(fresh.ReadValue(HKCU, kKey, QStringLiteral("B")),
+                 std::optional(TRegValue::DWord(2)));
+    }
+
+    void batchRunsAlsoWhenTheStoreRefusesUnits()
+    {
+        InstallRegistry(
+            std::make_unique<TRefusingRegistry>(m_dir->filePath(QStringLiteral("other.reg"))));
+        int runs = 0;
+        int read = 0;
+        BatchRegistryChanges([&] {
+            ++runs;
+            read = ReadInteger(HKCU, kKey, QStringLiteral("A"), true, 7);
+        });
+        QCOMPARE(runs, 1);
+        QCOMPARE(read, 7);
     }
 
     void registryKeysList()
