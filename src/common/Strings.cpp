@@ -21,16 +21,16 @@ thread_local int tReportingFormatFailure = 0;
 
 // The description of a formatting failure, from the run-time library's texts. Filled by plain
 // replacement: these texts are not run through the formatter that has just failed.
-QString FailureText(uint16_t id, const QString& spec)
+QString FailureText(uint16_t id, const QString& placeholder)
 {
     QString text = GetString(id);
-    text.replace(QLatin1String("%s"), spec);
+    text.replace(QLatin1String("%s"), placeholder);
     return text;
 }
 
-[[noreturn]] void ThrowInvalid(const QString& spec)
+[[noreturn]] void ThrowInvalid(const QString& placeholder)
 {
-    throw EFormatError(FailureText(sidFormatInvalid, spec).toStdString());
+    throw EFormatError(FailureText(sidFormatInvalid, placeholder).toStdString());
 }
 
 } // namespace
@@ -96,25 +96,25 @@ QString FormatText(const QString& text, const MessageArgs& args)
         if (i + 1 >= n)
             ThrowInvalid(QStringLiteral("%"));
         const QChar kind = text[i + 1].toLower();
-        const QString spec = text.mid(i, 2);
+        const QString placeholder = text.mid(i, 2);
         ++i;
         if (kind == QLatin1Char('%')) {
             out += QLatin1Char('%');
             continue;
         }
         if (kind != QLatin1Char('s') && kind != QLatin1Char('d') && kind != QLatin1Char('u'))
-            ThrowInvalid(spec);
+            ThrowInvalid(placeholder);
         if (next >= args.size())
-            throw EFormatError(FailureText(sidFormatArgumentMissing, spec).toStdString());
+            throw EFormatError(FailureText(sidFormatArgumentMissing, placeholder).toStdString());
         const MessageArg& arg = args[next++];
         if (kind == QLatin1Char('s')) {
             if (!arg.IsText())
-                ThrowInvalid(spec);
+                ThrowInvalid(placeholder);
             out += arg.Text();
             continue;
         }
         if (arg.IsText())
-            ThrowInvalid(spec);
+            ThrowInvalid(placeholder);
         const qint64 value = arg.Integer();
         if (kind == QLatin1Char('d') || value >= 0) {
             out += QString::number(value);
