@@ -84,8 +84,8 @@ void FindFilesIn(const QString& folder, const QList<QRegularExpression>& masks, 
     }
 }
 
-void ListSubfoldersIn(const QString& folder, bool recursive, bool namesOnly,
-                      QSet<QString>& visited, QStringList& result)
+void ListSubfoldersIn(const QString& folder, bool recursive, bool namesOnly, QSet<QString>& visited,
+                      QStringList& result)
 {
     const QString dir = IncludeTrailingBackslash(folder);
     const QFileInfoList level = Subfolders(dir);
@@ -148,8 +148,8 @@ bool FolderIsEmpty(const QString& path)
     return dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
-QStringList FindFiles(const QString& folder, const QStringList& masks, bool namesOnly,
-                      int maxCount, bool recursive)
+QStringList FindFiles(const QString& folder, const QStringList& masks, bool namesOnly, int maxCount,
+                      bool recursive)
 {
     QList<QRegularExpression> expressions;
     for (const QString& mask : masks)
@@ -189,10 +189,9 @@ QString MakeUniqueFileName(const QString& path, const TUsedNames& usedNames, con
     QStringList literals = form.split(numberPlaceholder);
     for (QString& literal : literals)
         literal = QRegularExpression::escape(literal);
-    const QRegularExpression numbered(QStringLiteral("^(.*)(") +
-                                      literals.join(QStringLiteral("(\\d+)")) +
-                                      QStringLiteral(")$"),
-                                      QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression numbered(
+        QStringLiteral("^(.*)(") + literals.join(QStringLiteral("(\\d+)")) + QStringLiteral(")$"),
+        QRegularExpression::DotMatchesEverythingOption);
     int counter = start;
     const QRegularExpressionMatch match = numbered.match(base);
     if (match.hasMatch()) {
@@ -213,8 +212,8 @@ QString MakeUniqueFileName(const QString& path, const TUsedNames& usedNames, con
             return candidate;
     } while (counter <= 1000);
     return folder + base + QLatin1Char('(') +
-           QString::number(10000 + QRandomGenerator::global()->bounded(99999)) +
-           QLatin1Char(')') + extension;
+           QString::number(10000 + QRandomGenerator::global()->bounded(99999)) + QLatin1Char(')') +
+           extension;
 }
 
 QString MakeUniqueFileName(const QString& path, const QStringList& usedNames,
@@ -301,12 +300,7 @@ QStringList LoadLines(const QString& path)
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.last().isEmpty()) // the line end of the last line, or an empty file
-        lines.removeLast();
-    return lines;
+    return SplitTextLines(text);
 }
 
 bool ExpandPathPlaceholders(QString& path)

@@ -153,16 +153,32 @@ QString DateTimeStamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
 }
 
-bool IsValidFileName(const QString& name)
+bool IsValidFileNameQuiet(const QString& name)
 {
     static const QString kInvalid = QStringLiteral("\\/:*\"<>|");
     const QString trimmed = name.trimmed();
     bool valid = !trimmed.isEmpty();
     for (const QChar c : trimmed)
         valid = valid && !kInvalid.contains(c);
+    return valid;
+}
+
+bool IsValidFileName(const QString& name)
+{
+    const bool valid = IsValidFileNameQuiet(name);
     if (!valid)
         ShowErrorMsg(sidInvalidFileName);
     return valid;
+}
+
+QStringList SplitTextLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) // the line end of the last line, or an empty text
+        lines.removeLast();
+    return lines;
 }
 
 int DaysBetween(const QDateTime& a, const QDateTime& b)

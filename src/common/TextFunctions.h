@@ -39,6 +39,10 @@ QString EscapeText(const QString& text, QChar escapeChar);
 // as it stands. A null escapeChar returns the text unchanged.
 QString UnescapeText(const QString& text, QChar escapeChar);
 
+// The lines of a text with CR LF, LF or CR line ends; the line end of the last line starts no
+// further line, so "a\r\nb\r\n" and "a\nb" are both two lines and "" is none.
+QStringList SplitTextLines(QString text);
+
 // The text (spaces around it ignored) converts to a floating-point number in the locale's
 // notation, without group separators.
 bool IsFloat(const QString& text);
@@ -49,8 +53,9 @@ QString RandomHexText(int count);
 // Today as "yyyy-mm-dd"; now as "yyyy-mm-dd_hh-nn-ss" (local time).
 QString DateStamp();
 QString DateTimeStamp();
-// False, after ShowErrorMsg(2000), when the trimmed name is empty or holds one of
-// \ / : * " < > |.
+// False when the trimmed name is empty or holds one of \ / : * " < > |.
+bool IsValidFileNameQuiet(const QString& name);
+// The same, showing ShowErrorMsg(2000) when the name is refused.
 bool IsValidFileName(const QString& name);
 // The whole number of days between two date-times as the clock shows them (absolute
 // difference, fraction cut off).

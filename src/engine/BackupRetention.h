@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+struct TOptionsSnapshot;
+
+// Which old backups an automatic run removes after it has written a new one.
+struct TRetentionRules
+{
+    bool DoDeleteAge = false;
+    int DeleteAge = 30; // days
+    bool DoDeleteCount = false;
+    int DeleteCount = 10; // newest files kept
+
+    static TRetentionRules FromOptions(const TOptionsSnapshot& options);
+};
+
+// Moves old backups of folder (not its subfolders) to the trash: every file whose name ends in
+// backupExt, newest first; with DoDeleteAge those more than DeleteAge whole days old, with
+// DoDeleteCount all but the newest DeleteCount. keepPath, the backup the run has just written,
+// is never removed, whatever the rules say. A file that cannot be moved stays. Returns the
+// files moved to the trash.
+QStringList DeleteOldBackups(const QString& folder, const QString& backupExt,
+                             const TRetentionRules& rules, const QString& keepPath = QString(),
+                             const QDateTime& now = QDateTime::currentDateTime());

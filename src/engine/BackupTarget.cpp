@@ -1,0 +1,64 @@
+#include "engine/BackupTarget.h"
+
+#include "common/FileFunctions.h"
+#include "common/Messages.h"
+#include "common/StringIds.h"
+#include "common/TextFunctions.h"
+#include "engine/JobReporter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString TBackupTargetSettings::FilePath() const
+{
+    return IncludeTrailingBackslash(Folder) + FileName + kBackupExtension;
+}
+
+QString TBackupTargetSettings::EffectivePassword() const
+{
+    return Encrypt ? Password.trimmed() : QString();
+}
+
+QString ManualBackupFileName(const QString& profileName, const QDate& date)
+{
+    return profileName + QStringLiteral(" - ") + date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString AutomaticBackupFileName(const QString& baseName, const QDateTime& when)
+{
+    return baseName + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
+}
+
+bool ValidateBackupTarget(TBackupTargetSettings& settings, TJobReporter& reporter)
+{
+    settings.Folder = IncludeTrailingBackslash(settings.Folder);
+    if (!settings.Folder.isEmpty())
+        QDir().mkpath(settings.Folder);
+    if (settings.Folder.isEmpty() || !QFileInfo(settings.Folder).isDir()) {
+        reporter.Error(2005);
+        return false;
+    }
+    if (!IsValidFileNameQuiet(settings.FileName)) {
+        reporter.Error(sidInvalidFileName);
+        return false;
+    }
+    if (settings.AskBeforeReplacing && FileExistsQuiet(settings.FilePath()) &&
+        !reporter.Confirm(10263, {settings.FilePath()}))
+        return false;
+    if (!settings.Encrypt)
+        return true;
+
+    bool valid = true;
+    if (settings.Password.trimmed() != settings.Confirmation.trimmed()) {
+        reporter.Error(2766);
+        valid = false;
+    }
+    if (settings.Password.trimmed().isEmpty()) {
+        reporter.Error(2765);
+        valid = false;
+    }
+    // Only a hint, also in an automatic run: the blanks are dropped and the backup goes on.
+    if (valid && settings.Password != settings.Password.trimmed())
+        ShowHintMsg(2767);
+    return valid;
+}

@@ -1,0 +1,172 @@
+#include "engine/ParameterFile.h"
+
+#include "common/FileFunctions.h"
+#include "common/Messages.h"
+#include "common/TextFunctions.h"
+#include "engine/TaggedValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// A short file or a wrong tag ends the reading in the same way as a count that does not fit.
+void Require(bool condition)
+{
+    if (!condition)
+        throw ETaggedValueError("value out of range");
+}
+
+} // namespace
+
+TParameterFileOrigin TParameterFileOrigin::Current()
+{
+    TParameterFileOrigin origin;
+    origin.ProgramVersion = TVersion(QStringLiteral(KAVOREN_VERSION_TEXT));
+    return origin;
+}
+
+TParameterFile::TParameterFile(int categoryCount, TParameterFileOrigin origin)
+    : FormatVersion(kFormatVersion), m_categoryCount(categoryCount), m_origin(std::move(origin))
+{
+}
+
+QString TParameterFile::WithParameterExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && name.mid(dot) == kExtension)
+        return path;
+    return path + kExtension;
+}
+
+void TParameterFile::SaveToFile(const QString& path, const TBasicBackupInfo& info,
+                                const TFileSelections& selections, const TBoolArray& flags)
+{
+    FileName = WithParameterExtension(path);
+    BackupInfo = info;
+    CategoryFlags = flags;
+    FileSelections = selections;
+
+    TTaggedWriter writer;
+    writer.WriteText(kFormatVersion);
+    writer.WriteText(m_origin.BackupAppID);
+    writer.WriteText(m_origin.ProgramVersion.ToString());
+    writer.WriteText(m_origin.SourceAppID);
+    writer.WriteInteger(0);
+    writer.WriteText(info.ProfileID);
+    writer.WriteText(info.BackupFileName);
+    writer.WriteText(info.BackupFolder);
+    writer.WriteText(info.Comment);
+    writer.WriteBoolean(info.Encrypt);
+    writer.WriteText(info.Password);
+    writer.WriteText(info.ExtraText);
+    writer.WriteInteger(int(flags.size()));
+    for (bool flag : flags)
+        writer.WriteBoolean(flag);
+    writer.WriteInteger(int(selections.size()));
+    for (const TFileSelection& selection : selections) {
+        writer.WriteInteger(selection.CategoryIndex);
+        writer.WriteText(selection.CategoryID);
+        writer.WriteInteger(int(selection.Lines.size()));
+        QString text;
+        for (const QString& line : selection.Lines)
+            text += line + QStringLiteral("\r\n");
+        writer.WriteText(text);
+    }
+
+    // A folder that cannot be made lets the file fail to open, with the system's reason.
+    QDir().mkpath(QFileInfo(FileName).absolutePath());
+    // Written beside the old file and renamed over it, so that a failure leaves the old file
+    // as it was; owner-only from the first byte, since the password is in it.
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(writer.Data()) != writer.Data().size() || !file.commit())
+        throw EParameterFileError(file.errorString());
+}
+
+bool TParameterFile::LoadFromFile(const QString& path, bool report)
+{
+    LoadResult = plrLoaded;
+    if (!FileExistsQuiet(path)) {
+        LoadResult = plrNotFound;
+    } else {
+        FileName = path;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            LoadResult = plrCannotOpen;
+        } else {
+            TTaggedReader reader(file.readAll());
+            try {
+                ReadValues(reader);
+            } catch (const ETaggedValueError&) {
+                LoadResult = plrInvalidStructure;
+            }
+        }
+    }
+    if (report && LoadResult != plrLoaded) {
+        const uint16_t id = LoadResult == plrInvalidStructure ? 10273
+                            : LoadResult == plrNotFound       ? 10274
+                                                              : 10275;
+        ShowErrorMsgFmt(id, {path});
+    }
+    return LoadResult == plrLoaded;
+}
+
+void TParameterFile::ReadValues(TTaggedReader& reader)
+{
+    FormatVersion = TVersion(reader.ReadText());
+    BackupAppID = reader.ReadText();
+    ProgramVersion = TVersion(reader.ReadText());
+    SourceAppID = reader.ReadText();
+    if (CompareVersionText(FormatVersion, kFormatVersion) != vcSecondGreater) {
+        try {
+            reader.ReadInteger();
+        } catch (const ETaggedValueError&) {
+            // Not there after all; the reader stays where it was.
+        }
+    }
+
+    BackupInfo = TBasicBackupInfo();
+    BackupInfo.ProfileID = reader.ReadText();
+    BackupInfo.BackupFileName = reader.ReadText();
+    BackupInfo.BackupFolder = reader.ReadText();
+    BackupInfo.Comment = reader.ReadText();
+    BackupInfo.Encrypt = reader.ReadBoolean();
+    BackupInfo.Password = reader.ReadText();
+    try {
+        BackupInfo.ExtraText = reader.ReadText();
+    } catch (const ETaggedValueError&) {
+        // Older files end the settings here.
+    }
+
+    CategoryFlags = TBoolArray(m_categoryCount, false);
+    FileSelections.clear();
+    Require(reader.ReadInteger() == m_categoryCount);
+    for (bool& flag : CategoryFlags)
+        flag = reader.ReadBoolean();
+
+    const int count = reader.ReadInteger();
+    Require(count >= 0 && count <= CategoryFlags.size());
+    for (int i = 0; i < count; ++i) {
+        TFileSelection selection;
+        selection.CategoryIndex = reader.ReadInteger();
+        Require(selection.CategoryIndex >= 0 && selection.CategoryIndex < CategoryFlags.size());
+        selection.CategoryID = reader.ReadText();
+        selection.LineCount = reader.ReadInteger();
+        selection.Lines = SplitTextLines(reader.ReadText());
+        Require(selection.Lines.size() == selection.LineCount);
+        FileSelections.append(selection);
+    }
+}
+
+int TParameterFile::IndexOfSelection(const QString& categoryID) const
+{
+    for (int i = 0; i < FileSelections.size(); ++i)
+        if (FileSelections[i].CategoryID == categoryID)
+            return i;
+    return -1;
+}
