@@ -1,0 +1,111 @@
+#include "cli/BackupChoices.h"
+
+#include "categories/BackupCategory.h"
+#include "common/Messages.h"
+#include "engine/BackupJob.h"
+#include "engine/JobReporter.h"
+#include "target/ThunderbirdApplication.h"
+
+#include <QDate>
+
+void TBackupChoices::Define(QCommandLineParser& parser)
+{
+    parser.addOptions({
+        {QStringLiteral("profile"), QStringLiteral("Profile id or name (default profile)."),
+         QStringLiteral("X")},
+        {QStringLiteral("to"), QStringLiteral("Folder of the backup file."),
+         QStringLiteral("FOLDER")},
+        {QStringLiteral("name"), QStringLiteral("File name; an existing file is replaced."),
+         QStringLiteral("N")},
+        {QStringLiteral("comment"), QStringLiteral("Comment stored in the backup."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("categories"),
+         QStringLiteral("Comma-separated category indexes (0-23) or ids."), QStringLiteral("LIST")},
+        {QStringLiteral("level"), QStringLiteral("Compression level 0-9."), QStringLiteral("0-9")},
+        {QStringLiteral("password-file"),
+         QStringLiteral("Protect the backup with the first line of F."), QStringLiteral("F")},
+        {QStringLiteral("no-verify"), QStringLiteral("Skip the CRC and completeness checks.")},
+        {QStringLiteral("yes"), QStringLiteral("Answer questions with yes.")},
+    });
+}
+
+QList<int> ParseCategoryList(const QString& list, const QStringList& categoryIDs)
+{
+    QList<int> indexes;
+    for (const QString& part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString item = part.trimmed();
+        bool isNumber = false;
+        const int number = item.toInt(&isNumber);
+        if (isNumber)
+            indexes.append(number >= 0 && number < categoryIDs.size() ? number : -1);
+        else
+            indexes.append(int(categoryIDs.indexOf(item)));
+    }
+    return indexes;
+}
+
+std::unique_ptr<TBackupJob> TBackupChoices::MakeJob(const QCommandLineParser& parser,
+                                                    TCliContext& context, TJobReporter& reporter,
+                                                    const QString& defaultName, bool& warned)
+{
+    TOptionsSnapshot options = context.Options();
+    if (parser.isSet(QStringLiteral("level"))) {
+        bool ok = false;
+        const int level = parser.value(QStringLiteral("level")).toInt(&ok);
+        if (!ok || level < 0 || level > 9)
+            throw ECliExit{ecUsage, QStringLiteral("kvb: --level takes 0 to 9")};
+        options.Options.CompressionLevel = uint8_t(level);
+    }
+    if (parser.isSet(QStringLiteral("no-verify")))
+        options.Options.DoCRCCheck = options.Options.DoCompleteCheck = false;
+
+    TAppProfile* profile = context.FindProfile(parser.value(QStringLiteral("profile")));
+    if (!profile->IsInstalled) {
+        ShowErrorMsgFmt(10316, {context.Application().AppName});
+        throw ECliExit{ecFailed, {}};
+    }
+    auto job = std::make_unique<TBackupJob>(options, reporter);
+    job->SetProfile(profile);
+
+    if (!parser.isSet(QStringLiteral("categories"))) {
+        job->ChooseEverything();
+    } else {
+        QStringList ids;
+        for (int i = 0; i < profile->CategoryCount; ++i)
+            ids.append(profile->GetCategory(i)->CategoryID);
+        for (int index : ParseCategoryList(parser.value(QStringLiteral("categories")), ids)) {
+            if (index < 0)
+                throw ECliExit{ecUsage, QStringLiteral("kvb: unknown category in --categories")};
+            if (index < kMailCategoryCount)
+                job->MailGroups[index].CheckAll(true);
+            else
+                job->CategoryFlags[index] = true;
+            if (!job->IsCategorySelected(index)) {
+                warned = true;
+                context.Err << QStringLiteral("kvb: warning: category %1 (%2) has no data; "
+                                              "skipped\n")
+                                   .arg(index)
+                                   .arg(ids[index]);
+            }
+        }
+    }
+
+    if (parser.isSet(QStringLiteral("to")))
+        job->Target.Folder = parser.value(QStringLiteral("to"));
+    job->Target.FileName = defaultName;
+    if (parser.isSet(QStringLiteral("name"))) {
+        QString name = parser.value(QStringLiteral("name"));
+        if (name.endsWith(TBackupTargetSettings::kBackupExtension))
+            name.chop(TBackupTargetSettings::kBackupExtension.size());
+        job->Target.FileName = name;
+        job->Target.AskBeforeReplacing = false;
+    }
+    job->Target.Comment = parser.value(QStringLiteral("comment"));
+    if (parser.isSet(QStringLiteral("password-file"))) {
+        job->Target.Encrypt = true;
+        job->Target.Password =
+            context.ReadPasswordFile(parser.value(QStringLiteral("password-file")));
+        job->Target.Confirmation = job->Target.Password;
+    }
+    return job;
+}

@@ -1,0 +1,145 @@
+#include "cli/BackupCommands.h"
+
+#include "app/AppManager.h"
+#include "cli/BackupChoices.h"
+#include "cli/BackupRun.h"
+#include "common/Messages.h"
+#include "common/SystemFunctions.h"
+#include "engine/BackupJob.h"
+#include "engine/JobReporter.h"
+#include "target/ThunderbirdApplication.h"
+
+#include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Asked before a backup starts while Thunderbird runs; without --yes the answer is no.
+bool GoOnWhileRunning(TCliContext& context, uint16_t id)
+{
+    TThunderbirdApplication& application = context.Application();
+    if (!context.Options().ShowAppActiveMsg || !application.IsRunning())
+        return true;
+    return ConfirmMsgFmt(id, {application.AppName, application.AppName});
+}
+
+} // namespace
+
+QString TBackupCommand::Summary() const
+{
+    return QStringLiteral("Back up a Thunderbird profile into a backup file.");
+}
+
+void TBackupCommand::Define(QCommandLineParser& parser)
+{
+    TBackupChoices::Define(parser);
+    parser.addOption({QStringLiteral("json"), QStringLiteral("Print the result as JSON.")});
+}
+
+int TBackupCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+{
+    TJobReporter reporter;
+    bool warned = false;
+    TAppProfile* profile = context.FindProfile(parser.value(QStringLiteral("profile")));
+    auto job = TBackupChoices::MakeJob(
+        parser, context, reporter, ManualBackupFileName(profile->ProfileName, QDate::currentDate()),
+        warned);
+    if (!GoOnWhileRunning(context, 10256) || !job->Validate())
+        return ecFailed;
+    const int code = RunBackupJob(*job, context);
+    if (code == ecFailed)
+        return code;
+    if (parser.isSet(QStringLiteral("json"))) {
+        QJsonObject result{{QStringLiteral("file"), job->BackupPath()},
+                           {QStringLiteral("warnings"), code == ecWarnings || warned}};
+        context.Out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
+    } else {
+        context.Out << job->BackupPath() << '\n';
+    }
+    return warned ? ecWarnings : code;
+}
+
+QString TParamsCommand::Summary() const
+{
+    return QStringLiteral("Write a parameter file (.kvp) for automatic backups.");
+}
+
+void TParamsCommand::Define(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("FILE.kvp"),
+                                 QStringLiteral("The parameter file to write."));
+    TBackupChoices::Define(parser);
+}
+
+int TParamsCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+{
+    if (parser.positionalArguments().size() != 1)
+        throw ECliExit{ecUsage, QStringLiteral("kvb params: give one parameter file")};
+    TJobReporter reporter;
+    bool warned = false;
+    auto job =
+        TBackupChoices::MakeJob(parser, context, reporter, context.Application().AppName, warned);
+    if (!job->AnyCategorySelected()) {
+        ShowHintMsg(10261);
+        return ecFailed;
+    }
+    // Checked as the wizard checks its page, without asking about a file of the same name:
+    // each run adds its own time to the name.
+    job->Target.AskBeforeReplacing = false;
+    if (!ValidateBackupTarget(job->Target, reporter))
+        return ecFailed;
+    TParameterFile file(context.Application().GetCategoryCount());
+    try {
+        job->SaveParameterFile(file, parser.positionalArguments().first());
+    } catch (const EParameterFileError& e) {
+        ShowErrorMsgFmt(
+            10272, {TParameterFile::WithParameterExtension(parser.positionalArguments().first()),
+                    e.Text()});
+        return ecFailed;
+    }
+    context.Out << file.FileName << '\n';
+    return warned ? ecWarnings : ecDone;
+}
+
+QString TRunCommand::Summary() const
+{
+    return QStringLiteral("Run the automatic backup of a parameter file.");
+}
+
+void TRunCommand::Define(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("FILE.kvp"), QStringLiteral("Parameter file."));
+    parser.addPositionalArgument(QStringLiteral("SECONDS"),
+                                 QStringLiteral("Wait this long first (10 when not a number)."),
+                                 QStringLiteral("[SECONDS]"));
+    parser.addOption({QStringLiteral("yes"), QStringLiteral("Answer questions with yes.")});
+}
+
+int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+{
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty() || args.size() > 2)
+        throw ECliExit{ecUsage, QStringLiteral("kvb run: give a parameter file and optionally "
+                                               "a delay in seconds")};
+    TParameterFile file(context.Application().GetCategoryCount());
+    if (!file.LoadFromFile(args[0], true))
+        return ecFailed;
+    if (args.size() == 2)
+        WaitSeconds(TBackupAppManager::StartDelaySeconds(args[1]));
+
+    TJobReporter reporter(true);
+    TBackupJob job(context.Options(), reporter);
+    job.Target.AskBeforeReplacing = context.Options().ShowOverrideBackupMsg;
+    if (!job.ApplyParameterFile(file, context.Application()))
+        return ecFailed;
+    if (!GoOnWhileRunning(context, 10278) || !job.Validate())
+        return ecFailed;
+    const int code = RunBackupJob(job, context);
+    if (code == ecDone)
+        for (const QString& removed : job.DeleteOldBackups())
+            context.Err << QStringLiteral("kvb: moved old backup to the trash: %1\n").arg(removed);
+    if (code != ecFailed)
+        context.Out << job.BackupPath() << '\n';
+    return code;
+}

@@ -1,0 +1,88 @@
+#include "cli/CliContext.h"
+
+#include "app/AppManager.h"
+#include "app/OptionsManager.h"
+#include "categories/BackupCategory.h"
+#include "common/TextFunctions.h"
+#include "target/ThunderbirdApplication.h"
+
+#include <QFile>
+#include <unistd.h>
+
+TCliContext::TCliContext(FILE* out, FILE* err)
+    : Out(out, QIODevice::WriteOnly), Err(err, QIODevice::WriteOnly),
+      ErrIsTerminal(isatty(fileno(err)) != 0)
+{
+}
+
+TCliContext::~TCliContext() = default;
+
+void TCliContext::LoadOptions()
+{
+    // The options are read as the main window reads them; the command line changes none.
+    TKavorenAppManager appManager({QStringLiteral("kvb")});
+    appManager.SetApplicationIdentity();
+    TTBOptionsManager options(&appManager);
+    m_options = std::make_unique<TOptionsSnapshot>(options.Snapshot());
+    SetProgramTempFolder(m_options->Options.TempFolder);
+}
+
+const TOptionsSnapshot& TCliContext::Options()
+{
+    if (!m_options)
+        LoadOptions();
+    return *m_options;
+}
+
+TThunderbirdApplication& TCliContext::Application()
+{
+    if (!m_application)
+        m_application =
+            MakeTargetApplication<TThunderbirdApplication>(Options().PortableSearchPaths);
+    return *m_application;
+}
+
+TAppProfile* TCliContext::FindProfile(const QString& x)
+{
+    const TProfileNameList names = Application().GetProfileNames();
+    if (x.isEmpty()) {
+        for (const TProfileNameEntry& entry : names)
+            if (entry.Profile->IsDefault)
+                return entry.Profile;
+        if (!names.isEmpty())
+            return names.first().Profile;
+        throw ECliExit{ecFailed, QStringLiteral("kvb: no Thunderbird profile found")};
+    }
+    for (const TProfileNameEntry& entry : names)
+        if (entry.Profile->ProfileID == x)
+            return entry.Profile;
+    TAppProfile* found = nullptr;
+    for (const TProfileNameEntry& entry : names) {
+        if (entry.Profile->ProfileName != x)
+            continue;
+        if (found)
+            throw ECliExit{ecUsage, QStringLiteral("kvb: two profiles are named \"%1\"; give "
+                                                   "the profile's id instead")
+                                        .arg(x)};
+        found = entry.Profile;
+    }
+    if (!found)
+        throw ECliExit{ecFailed, QStringLiteral("kvb: no profile \"%1\"").arg(x)};
+    return found;
+}
+
+QString TCliContext::ReadPasswordFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ECliExit{ecUsage, QStringLiteral("kvb: cannot read the password file %1: %2")
+                                    .arg(path, file.errorString())};
+    QString line = QString::fromUtf8(file.readLine());
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    line = line.trimmed();
+    if (line.isEmpty())
+        throw ECliExit{ecUsage,
+                       QStringLiteral("kvb: the password file %1 holds no password").arg(path)};
+    return line;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "common/OptionsSnapshot.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+class TAppProfile;
+class TThunderbirdApplication;
+
+// How a kvb command ends.
+enum TExitCode : int
+{
+    ecDone = 0,
+    ecFailed = 1,
+    ecUsage = 2,
+    ecWarnings = 3,
+};
+
+// Raised inside a command to end it with an exit code; the text (may be empty) goes to stderr.
+struct ECliExit
+{
+    int Code;
+    QString Text;
+};
+
+// What every command needs: the streams, the user's options and the mail client with its
+// profiles, found the way the main window finds them.
+class TCliContext
+{
+public:
+    TCliContext(FILE* out, FILE* err);
+    ~TCliContext();
+
+    QTextStream Out;
+    QTextStream Err;
+    bool ErrIsTerminal = false;
+
+    const TOptionsSnapshot& Options();
+    TThunderbirdApplication& Application();
+
+    // The profile whose id equals x, else the one whose display name equals x (both exact);
+    // with x empty the default profile. Raises ECliExit: 1 when none matches, 2 when two
+    // profiles have that name.
+    TAppProfile* FindProfile(const QString& x);
+    // The first line of the file without its line end, trimmed. Raises ECliExit 2 when the
+    // file cannot be read or the password is empty.
+    QString ReadPasswordFile(const QString& path);
+
+private:
+    void LoadOptions();
+
+    std::unique_ptr<TOptionsSnapshot> m_options;
+    std::unique_ptr<TThunderbirdApplication> m_application;
+};

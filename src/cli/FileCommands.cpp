@@ -1,0 +1,195 @@
+#include "cli/FileCommands.h"
+
+#include "categories/BackupCategory.h"
+#include "cli/OpenBackup.h"
+#include "common/Messages.h"
+#include "engine/ArchiveTest.h"
+#include "format/FileInfoIni.h"
+#include "format/FileStructure.h"
+#include "target/KavorenFileReader.h"
+#include "target/ThunderbirdApplication.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+void AddJsonOption(QCommandLineParser& parser)
+{
+    parser.addOption({QStringLiteral("json"), QStringLiteral("Print the result as JSON.")});
+}
+
+QString OneFileArgument(const QCommandLineParser& parser, const QString& command, int count = 1)
+{
+    if (parser.positionalArguments().size() != count)
+        throw ECliExit{ecUsage, QStringLiteral("kvb %1: wrong number of arguments").arg(command)};
+    return parser.positionalArguments().first();
+}
+
+} // namespace
+
+QString TProfilesCommand::Summary() const
+{
+    return QStringLiteral("List the Thunderbird found and its profiles.");
+}
+
+void TProfilesCommand::Define(QCommandLineParser& parser)
+{
+    AddJsonOption(parser);
+}
+
+int TProfilesCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+{
+    TThunderbirdApplication& application = context.Application();
+    const TProfileNameList names = application.GetProfileNames();
+    const bool found = application.Installed || !application.ExePath.isEmpty();
+    if (parser.isSet(QStringLiteral("json"))) {
+        QJsonArray profiles;
+        for (const TProfileNameEntry& entry : names) {
+            const TAppProfile* p = entry.Profile;
+            profiles.append(QJsonObject{
+                {QStringLiteral("name"), p->ProfileName},
+                {QStringLiteral("id"), p->ProfileID},
+                {QStringLiteral("folder"), p->ProfilePath},
+                {QStringLiteral("default"), p->IsDefault},
+                {QStringLiteral("portable"), p->Application != &application},
+                {QStringLiteral("usable"), p->IsInstalled},
+            });
+        }
+        QJsonValue thunderbird = QJsonValue::Null;
+        if (found)
+            thunderbird = QJsonObject{{QStringLiteral("path"), application.ExePath},
+                                      {QStringLiteral("version"), application.Version.ToString()}};
+        const QJsonObject result{{QStringLiteral("thunderbird"), thunderbird},
+                                 {QStringLiteral("profiles"), profiles}};
+        context.Out << QJsonDocument(result).toJson(QJsonDocument::Indented);
+    } else {
+        if (found)
+            context.Out << application.AppName << ' ' << application.Version.ToString() << "  "
+                        << application.ExePath << '\n';
+        for (const TProfileNameEntry& entry : names)
+            context.Out << (entry.Profile->IsDefault ? "* " : "  ") << entry.Profile->ProfileName
+                        << "  [" << entry.Profile->ProfileID << "]  " << entry.Profile->ProfilePath
+                        << (entry.Profile->IsInstalled ? "" : "  (not started yet)") << '\n';
+    }
+    return names.isEmpty() && !found ? ecFailed : ecDone;
+}
+
+QString TInfoCommand::Summary() const
+{
+    return QStringLiteral("Show what a backup file records about itself.");
+}
+
+void TInfoCommand::Define(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Backup file."));
+    AddJsonOption(parser);
+}
+
+int TInfoCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+{
+    auto reader = OpenBackupFile(OneFileArgument(parser, Name()));
+    QJsonArray categories;
+    if (reader->Profile)
+        for (int i = 0; i < reader->Profile->CategoryCount; ++i) {
+            const TBackupCategory* category = reader->Profile->GetCategory(i);
+            if (category && category->HasData())
+                categories.append(QJsonObject{{QStringLiteral("index"), i},
+                                              {QStringLiteral("id"), category->CategoryID}});
+        }
+    // The stored password is a secret: only whether there is one is shown.
+    const QJsonObject info{
+        {QStringLiteral("file"), reader->FileName},
+        {QStringLiteral("sourceApp"), reader->SourceAppName},
+        {QStringLiteral("sourceAppID"), reader->SourceAppID},
+        {QStringLiteral("sourceAppVersion"), reader->SourceAppVersion.ToString()},
+        {QStringLiteral("backupApp"), reader->BackupAppID},
+        {QStringLiteral("backupAppVersion"), reader->BackupAppVersion.ToString()},
+        {QStringLiteral("date"), reader->BackupDate.toString(Qt::ISODate)},
+        {QStringLiteral("comment"), reader->UserComment},
+        {QStringLiteral("profile"), reader->ProfileName},
+        {QStringLiteral("profileID"), reader->ProfileID},
+        {QStringLiteral("protected"), reader->IsProtected},
+        {QStringLiteral("entries"), double(reader->Zip().EntryCount())},
+        {QStringLiteral("categories"), categories},
+    };
+    if (parser.isSet(QStringLiteral("json"))) {
+        context.Out << QJsonDocument(info).toJson(QJsonDocument::Indented);
+        return ecDone;
+    }
+    for (auto it = info.begin(); it != info.end(); ++it) {
+        if (it.key() == QLatin1String("categories"))
+            continue;
+        context.Out << it.key() << ": " << it.value().toVariant().toString() << '\n';
+    }
+    for (const QJsonValue& category : categories)
+        context.Out << "category " << category[QStringLiteral("index")].toInt() << ": "
+                    << category[QStringLiteral("id")].toString() << '\n';
+    return ecDone;
+}
+
+QString TTestCommand::Summary() const
+{
+    return QStringLiteral("Test every entry of a backup file against its CRC.");
+}
+
+void TTestCommand::Define(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Backup file."));
+    parser.addOption({QStringLiteral("password-file"),
+                      QStringLiteral("Password of a protected backup (first line of F)."),
+                      QStringLiteral("F")});
+}
+
+int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+{
+    auto reader = OpenBackupFile(OneFileArgument(parser, Name()));
+    const QString password =
+        PasswordForBackup(*reader, parser.value(QStringLiteral("password-file")), context);
+    TArchiveTestCallbacks callbacks;
+    if (context.ErrIsTerminal)
+        callbacks.Progress = [&context](int percent) {
+            context.Err << QStringLiteral("\r%1%").arg(percent, 3) << Qt::flush;
+        };
+    TArchiveTestResult result;
+    try {
+        result = TestArchive(reader->FileName, password, callbacks);
+    } catch (const std::exception&) {
+        ShowErrorMsgFmt(10304, {reader->FileName});
+        return ecFailed;
+    }
+    if (context.ErrIsTerminal)
+        context.Err << '\n';
+    for (const QString& entry : result.BadEntries)
+        context.Out << "damaged: " << entry << '\n';
+    context.Out << reader->Zip().EntryCount() << " entries, " << result.BadEntries.size()
+                << " damaged\n";
+    return result.AllPassed() ? ecDone : ecFailed;
+}
+
+QString TCommentCommand::Summary() const
+{
+    return QStringLiteral("Replace the comment stored in a backup file.");
+}
+
+void TCommentCommand::Define(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Backup file."));
+    parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("The new comment."));
+}
+
+int TCommentCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+{
+    auto reader = OpenBackupFile(OneFileArgument(parser, Name(), 2));
+    reader->Structure->Infos->WriteString(QStringLiteral("BasicInfos"),
+                                          QStringLiteral("UserComment"),
+                                          parser.positionalArguments().at(1), true);
+    try {
+        reader->SaveInfos();
+    } catch (const std::exception& e) {
+        context.Err << "kvb comment: " << e.what() << '\n';
+        return ecFailed;
+    }
+    return ecDone;
+}

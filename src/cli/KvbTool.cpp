@@ -1,0 +1,108 @@
+#include "cli/KvbTool.h"
+
+#include "cli/BackupCommands.h"
+#include "cli/FileCommands.h"
+#include "common/ConsoleMessageService.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<std::unique_ptr<TCliCommand>> AllCommands()
+{
+    std::vector<std::unique_ptr<TCliCommand>> commands;
+    commands.push_back(std::make_unique<TProfilesCommand>());
+    commands.push_back(std::make_unique<TBackupCommand>());
+    commands.push_back(std::make_unique<TInfoCommand>());
+    commands.push_back(std::make_unique<TTestCommand>());
+    commands.push_back(std::make_unique<TCommentCommand>());
+    commands.push_back(std::make_unique<TParamsCommand>());
+    commands.push_back(std::make_unique<TRunCommand>());
+    return commands;
+}
+
+void PrintUsage(QTextStream& stream, const std::vector<std::unique_ptr<TCliCommand>>& commands)
+{
+    stream << "Usage: kvb <command> [options]\n\nCommands:\n";
+    for (const auto& command : commands)
+        stream << "  " << command->Name().leftJustified(10) << command->Summary() << '\n';
+    stream << "\n\"kvb <command> --help\" describes a command. Exit codes: 0 done, 1 failed, "
+              "2 usage, 3 done with warnings.\n";
+}
+
+// Puts the console message service in place for one run and the previous one back after it.
+class TConsoleMessages
+{
+public:
+    TConsoleMessages(FILE* err, bool yes)
+        : m_service(yes ? TConsoleAnswerPolicy::AnswerYes : TConsoleAnswerPolicy::Fail, err),
+          m_previous(SetMessageService(&m_service))
+    {
+    }
+    ~TConsoleMessages() { SetMessageService(m_previous); }
+
+private:
+    ConsoleMessageService m_service;
+    IMessageService* m_previous;
+};
+
+} // namespace
+
+int RunKvb(const QStringList& args, FILE* out, FILE* err)
+{
+    TCliContext context(out, err);
+    const auto commands = AllCommands();
+    const QString name = args.value(1);
+    if (name.isEmpty() || name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        PrintUsage(name.isEmpty() ? context.Err : context.Out, commands);
+        return name.isEmpty() ? ecUsage : ecDone;
+    }
+    TCliCommand* command = nullptr;
+    for (const auto& candidate : commands)
+        if (candidate->Name() == name)
+            command = candidate.get();
+    if (!command) {
+        context.Err << "kvb: unknown command \"" << name << "\"\n";
+        PrintUsage(context.Err, commands);
+        return ecUsage;
+    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(command->Summary());
+    command->Define(parser);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    parser.addOption(help);
+    QStringList commandArgs = args.mid(1);
+    commandArgs[0] = QStringLiteral("kvb ") + name;
+    if (!parser.parse(commandArgs)) {
+        context.Err << "kvb " << name << ": " << parser.errorText() << '\n';
+        return ecUsage;
+    }
+    if (parser.isSet(help)) {
+        context.Out << parser.helpText();
+        return ecDone;
+    }
+
+    const bool yes =
+        parser.optionNames().contains(QStringLiteral("yes")) && parser.isSet(QStringLiteral("yes"));
+    TConsoleMessages messages(err, yes);
+    int code = ecFailed;
+    try {
+        code = command->Execute(parser, context);
+    } catch (const ECliExit& exit) {
+        if (!exit.Text.isEmpty())
+            context.Err << exit.Text << '\n';
+        code = exit.Code;
+    } catch (const EMessageNotAnswered&) {
+        context.Err << "kvb: a question needs an answer; give --yes to answer it with yes\n";
+        code = ecFailed;
+    } catch (const std::exception& e) {
+        context.Err << "kvb: " << e.what() << '\n';
+        code = ecFailed;
+    }
+    context.Out.flush();
+    context.Err.flush();
+    return code;
+}

@@ -1,0 +1,360 @@
+// kvb in process: every command's success and failure exits on a copy of the real profile.
+
+#include "cli/KvbTool.h"
+#include "util/ScratchEnvironment.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <cstdio>
+
+namespace {
+
+const QString kFixtureHome = QStringLiteral("/tmp/kavoren-tb-fixture/home/");
+
+struct Result
+{
+    int Code = -1;
+    QString Out;
+    QString Err;
+};
+
+QString ReadBack(FILE* file)
+{
+    fflush(file);
+    rewind(file);
+    QByteArray bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    fclose(file);
+    return QString::fromUtf8(bytes);
+}
+
+Result Kvb(QStringList args)
+{
+    args.prepend(QStringLiteral("kvb"));
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    Result result;
+    result.Code = RunKvb(args, out, err);
+    result.Out = ReadBack(out);
+    result.Err = ReadBack(err);
+    return result;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void CopyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + QDir(from).relativeFilePath(source);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QVERIFY(QFile::copy(source, target));
+    }
+}
+
+// The real profile as the default of ~/.thunderbird, and an empty profile that Thunderbird
+// has started once.
+void InstallProfiles(const QString& home)
+{
+    const QString root = home + QStringLiteral(".thunderbird/");
+    CopyFolder(QStringLiteral(KAVOREN_TEST_DATA) + QStringLiteral("/profiles/tb-real/"),
+               root + QStringLiteral("tb-real/"));
+    QFile prefs(root + QStringLiteral("tb-real/prefs.js"));
+    QVERIFY(prefs.open(QIODevice::ReadOnly));
+    const QByteArray text = prefs.readAll().replace(kFixtureHome.toUtf8(), home.toUtf8());
+    prefs.close();
+    WriteFile(root + QStringLiteral("tb-real/prefs.js"), text);
+    WriteFile(root + QStringLiteral("second/prefs.js"), "// empty\n");
+}
+
+// profiles.ini with the second profile under secondName.
+void WriteProfilesIni(const QString& home, const QString& secondName)
+{
+    WriteFile(home + QStringLiteral(".thunderbird/profiles.ini"),
+              QStringLiteral("[Profile0]\nName=tb-real\nIsRelative=1\nPath=tb-real\nDefault=1\n\n"
+                             "[Profile1]\nName=%1\nIsRelative=1\nPath=second\n\n"
+                             "[General]\nStartWithLastProfile=1\nVersion=2\n")
+                  .arg(secondName)
+                  .toUtf8());
+}
+
+} // namespace
+
+class TestKvb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void usage_data();
+    void usage();
+    void profilesAsJson();
+    void profileChoice_data();
+    void profileChoice();
+    void backupOptionsRefused_data();
+    void backupOptionsRefused();
+    void backupInfoTestComment();
+    void backupByNameReplacesTheOldFile();
+    void damagedBackupFailsTheTest();
+    void protectedBackupNeedsItsPassword();
+    void parameterFileRunsUnattended();
+
+private:
+    std::unique_ptr<ScratchEnvironment> m_env;
+    QString m_target;
+};
+
+void TestKvb::init()
+{
+    m_env = std::make_unique<ScratchEnvironment>();
+    InstallProfiles(m_env->Home());
+    WriteProfilesIni(m_env->Home(), QStringLiteral("second"));
+    m_target = m_env->Home() + QStringLiteral("backups/");
+}
+
+void TestKvb::cleanup()
+{
+    m_env.reset();
+}
+
+void TestKvb::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::newRow("nothing") << QStringList{} << 2;
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2;
+    QTest::newRow("unknown option") << QStringList{"profiles", "--frob"} << 2;
+    QTest::newRow("help") << QStringList{"--help"} << 0;
+    for (const char* command : {"profiles", "backup", "info", "test", "comment", "params", "run"})
+        QTest::newRow(command) << QStringList{command, "--help"} << 0;
+    QTest::newRow("info without file") << QStringList{"info"} << 2;
+    QTest::newRow("run without file") << QStringList{"run"} << 2;
+    QTest::newRow("params without file") << QStringList{"params"} << 2;
+}
+
+void TestKvb::usage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    const Result result = Kvb(args);
+    QCOMPARE(result.Code, code);
+    if (code == 0)
+        QVERIFY(result.Out.contains(QStringLiteral("Usage:")) ||
+                result.Out.contains(QStringLiteral("Commands:")));
+}
+
+void TestKvb::profilesAsJson()
+{
+    const Result result = Kvb({"profiles", "--json"});
+    QCOMPARE(result.Code, 0);
+    const QJsonObject json = QJsonDocument::fromJson(result.Out.toUtf8()).object();
+    const QJsonArray profiles = json[QStringLiteral("profiles")].toArray();
+    QCOMPARE(profiles.size(), 2);
+    QCOMPARE(profiles[0][QStringLiteral("name")].toString(), QStringLiteral("tb-real"));
+    QCOMPARE(profiles[0][QStringLiteral("id")].toString(), QStringLiteral("Profile0"));
+    QCOMPARE(profiles[0][QStringLiteral("default")].toBool(), true);
+    QCOMPARE(profiles[0][QStringLiteral("usable")].toBool(), true);
+    QCOMPARE(profiles[1][QStringLiteral("name")].toString(), QStringLiteral("second"));
+    QVERIFY(json.contains(QStringLiteral("thunderbird")));
+}
+
+void TestKvb::profileChoice_data()
+{
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no such profile") << "second"
+                                     << "nobody" << 1;
+    QTest::newRow("two with that name") << "tb-real"
+                                        << "tb-real" << 2;
+    QTest::newRow("the id decides over names") << "Profile0"
+                                               << "Profile0" << 0;
+    QTest::newRow("names compared exactly") << "second"
+                                            << "TB-REAL" << 1;
+}
+
+void TestKvb::profileChoice()
+{
+    QFETCH(QString, secondName);
+    QFETCH(QString, profile);
+    QFETCH(int, code);
+    WriteProfilesIni(m_env->Home(), secondName);
+    const Result result = Kvb({"backup", "--profile", profile, "--to", m_target, "--name", "x",
+                               "--categories", "TB_Addressbooks", "--no-verify"});
+    QCOMPARE(result.Code, code);
+    QCOMPARE(QFile::exists(m_target + QStringLiteral("x.kvb")), code == 0);
+}
+
+void TestKvb::backupOptionsRefused_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::newRow("level 12") << QStringList{"--level", "12"} << 2;
+    QTest::newRow("unknown category") << QStringList{"--categories", "TB_Nothing"} << 2;
+    QTest::newRow("category 24") << QStringList{"--categories", "24"} << 2;
+    QTest::newRow("missing password file") << QStringList{"--password-file", "/nonexistent"} << 2;
+    QTest::newRow("bad file name") << QStringList{"--name", "a:b"} << 1;
+}
+
+void TestKvb::backupOptionsRefused()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    const Result result = Kvb(QStringList{"backup", "--to", m_target} + options);
+    QCOMPARE(result.Code, code);
+    QVERIFY(result.Out.isEmpty());
+    QVERIFY(!QDir(m_target).exists() || QDir(m_target).isEmpty());
+}
+
+void TestKvb::backupInfoTestComment()
+{
+    const Result backup = Kvb({"backup", "--to", m_target, "--comment", "nightly"});
+    QVERIFY2(backup.Code == 0 || backup.Code == 3, qPrintable(backup.Err));
+    const QString path = backup.Out.trimmed();
+    QVERIFY(path.startsWith(m_target + QStringLiteral("tb-real - ")));
+    QVERIFY(path.endsWith(QStringLiteral(".kvb")));
+    QVERIFY(QFile::exists(path));
+
+    const Result info = Kvb({"info", path, "--json"});
+    QCOMPARE(info.Code, 0);
+    const QJsonObject json = QJsonDocument::fromJson(info.Out.toUtf8()).object();
+    QCOMPARE(json[QStringLiteral("comment")].toString(), QStringLiteral("nightly"));
+    QCOMPARE(json[QStringLiteral("profile")].toString(), QStringLiteral("tb-real"));
+    QCOMPARE(json[QStringLiteral("protected")].toBool(), false);
+    QVERIFY(json[QStringLiteral("categories")].toArray().size() > 5);
+
+    QCOMPARE(Kvb({"test", path}).Code, 0);
+    QCOMPARE(Kvb({"comment", path, "weekly"}).Code, 0);
+    const Result changed = Kvb({"info", path, "--json"});
+    QCOMPARE(QJsonDocument::fromJson(changed.Out.toUtf8())
+                 .object()[QStringLiteral("comment")]
+                 .toString(),
+             QStringLiteral("weekly"));
+
+    const Result missing = Kvb({"info", m_target + QStringLiteral("none.kvb")});
+    QCOMPARE(missing.Code, 1);
+    QVERIFY(missing.Err.contains(QStringLiteral("10300")));
+    WriteFile(m_target + QStringLiteral("text.kvb"), "not a zip file");
+    QCOMPARE(Kvb({"info", m_target + QStringLiteral("text.kvb")}).Code, 1);
+    QCOMPARE(Kvb({"test", m_target + QStringLiteral("text.kvb")}).Code, 1);
+}
+
+void TestKvb::backupByNameReplacesTheOldFile()
+{
+    const QStringList args{"backup",   "--to",         m_target,          "--name",
+                           "mail.kvb", "--categories", "TB_Addressbooks", "--no-verify"};
+    const Result first = Kvb(args);
+    QCOMPARE(first.Code, 0);
+    QCOMPARE(first.Out.trimmed(), m_target + QStringLiteral("mail.kvb"));
+    WriteFile(m_target + QStringLiteral("mail.kvb"), "old backup");
+    const Result second = Kvb(args);
+    QCOMPARE(second.Code, 0);
+    QCOMPARE(Kvb({"test", m_target + QStringLiteral("mail.kvb")}).Code, 0);
+    // The old file went to the trash, not away.
+    QDirIterator trash(m_env->Home() + QStringLiteral(".local/share/Trash/files"), QDir::Files);
+    bool found = false;
+    while (trash.hasNext()) {
+        QFile file(trash.next());
+        found = found || (file.open(QIODevice::ReadOnly) && file.readAll() == "old backup");
+    }
+    QVERIFY(found);
+    QCOMPARE(QDir(m_target).entryList(QDir::Files), QStringList{QStringLiteral("mail.kvb")});
+}
+
+void TestKvb::damagedBackupFailsTheTest()
+{
+    const Result backup = Kvb({"backup", "--to", m_target, "--name", "mail", "--categories",
+                               "TB_Addressbooks", "--level", "0", "--no-verify"});
+    QCOMPARE(backup.Code, 0);
+    QFile file(m_target + QStringLiteral("mail.kvb"));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // Stored, not compressed: a byte in the middle of the first entry's data.
+    const qsizetype at = bytes.indexOf("SQLite format");
+    QVERIFY(at > 0);
+    bytes[at + 200] = char(bytes[at + 200] ^ 0x55);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    const Result test = Kvb({"test", m_target + QStringLiteral("mail.kvb")});
+    QCOMPARE(test.Code, 1);
+    QVERIFY(test.Out.contains(QStringLiteral("damaged:")));
+}
+
+void TestKvb::protectedBackupNeedsItsPassword()
+{
+    WriteFile(m_env->Home() + QStringLiteral("pw"), "  s3cret \r\nsecond line\n");
+    WriteFile(m_env->Home() + QStringLiteral("wrong"), "other\n");
+    WriteFile(m_env->Home() + QStringLiteral("empty"), "   \n");
+    QCOMPARE(Kvb({"backup", "--to", m_target, "--name", "p", "--password-file",
+                  m_env->Home() + QStringLiteral("empty")})
+                 .Code,
+             2);
+    const Result backup =
+        Kvb({"backup", "--to", m_target, "--name", "p", "--categories", "TB_Addressbooks",
+             "--password-file", m_env->Home() + QStringLiteral("pw")});
+    QCOMPARE(backup.Code, 0);
+    const QString path = m_target + QStringLiteral("p.kvb");
+    QCOMPARE(Kvb({"test", path}).Code, 2);
+    QCOMPARE(Kvb({"test", path, "--password-file", m_env->Home() + QStringLiteral("wrong")}).Code,
+             1);
+    QCOMPARE(Kvb({"test", path, "--password-file", m_env->Home() + QStringLiteral("pw")}).Code, 0);
+    // The secret never shows.
+    QVERIFY(!Kvb({"info", path}).Out.contains(QStringLiteral("s3cret")));
+}
+
+void TestKvb::parameterFileRunsUnattended()
+{
+    const QString job = m_env->Home() + QStringLiteral("jobs/nightly");
+    const Result params = Kvb({"params", job, "--to", m_target, "--name", "Nightly", "--categories",
+                               "0,2,TB_Addressbooks"});
+    QCOMPARE(params.Code, 0);
+    QCOMPARE(params.Out.trimmed(), job + QStringLiteral(".kvp"));
+    QCOMPARE(QFile::permissions(job + QStringLiteral(".kvp")) &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+
+    // Five older backups; the options keep ten by default, so none goes.
+    for (int i = 0; i < 5; ++i)
+        WriteFile(m_target + QStringLiteral("old%1.kvb").arg(i), "old");
+    const Result run = Kvb({"run", job + QStringLiteral(".kvp")});
+    QVERIFY2(run.Code == 0 || run.Code == 3, qPrintable(run.Err));
+    const QString path = run.Out.trimmed();
+    QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("Nightly 20")));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QDir(m_target).entryList({QStringLiteral("*.kvb")}, QDir::Files).size(), 6);
+
+    const Result info = Kvb({"info", path, "--json"});
+    QStringList ids;
+    for (const QJsonValue& c : QJsonDocument::fromJson(info.Out.toUtf8())
+                                   .object()[QStringLiteral("categories")]
+                                   .toArray())
+        ids.append(c[QStringLiteral("id")].toString());
+    QVERIFY(ids.contains(QStringLiteral("TB_Addressbooks")));
+    QVERIFY(!ids.contains(QStringLiteral("TB_SignatureFiles")));
+
+    QCOMPARE(Kvb({"run", m_env->Home() + QStringLiteral("none.kvp")}).Code, 1);
+    WriteFile(m_env->Home() + QStringLiteral("bad.kvp"), "garbage");
+    const Result bad = Kvb({"run", m_env->Home() + QStringLiteral("bad.kvp")});
+    QCOMPARE(bad.Code, 1);
+    QVERIFY(bad.Err.contains(QStringLiteral("10273")));
+}
+
+QTEST_GUILESS_MAIN(TestKvb)
+#include "TestKvb.moc"
