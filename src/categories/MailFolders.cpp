@@ -225,13 +225,17 @@ void TTBMailFolders::WriteLinkedAccountsFiles()
 
 int TTBMailFolders::FindInfo(const QString& fileName, bool forRestore)
 {
+    // An info must name one of this category's stores: the archive layout and the restore
+    // paths are made from it.
     auto matches = [&](const TMailStoreProcessingInfo* info) {
+        if (!info->Store || Stores.IndexOf(info->Store) < 0)
+            return false;
         if (info->SelectedFiles.contains(fileName,
                                          FromBackup ? Qt::CaseInsensitive : Qt::CaseSensitive))
             return true;
         if (!forRestore && SameFile(info->LinkedAccountsFile, fileName))
             return true;
-        return info->Store && SameFile(info->Store->LinkedAccountsFile, fileName);
+        return SameFile(info->Store->LinkedAccountsFile, fileName);
     };
     if (CurrentInfo >= 0 && CurrentInfo < InfoCount() && matches(InfoAt(CurrentInfo)))
         return CurrentInfo;

@@ -539,6 +539,13 @@ void TestMailFolders::fileOutsideTheSelection()
     info->Store = local->Stores.Get(0);
     info->SelectedFiles = {store + "Inbox"};
     infos.Add(std::move(info));
+    // A choice that names a store of no category of this profile.
+    TTBMailStore stranger;
+    stranger.Create("stranger", "server9", store, nullptr);
+    auto strange = std::make_unique<TMailStoreProcessingInfo>();
+    strange->Store = &stranger;
+    strange->SelectedFiles = {store + "Sent"};
+    infos.Add(std::move(strange));
     local->ProcessingInfos = &infos;
 
     QCOMPARE(local->GetArchiveFileName(store + "Inbox"),
