@@ -1,5 +1,11 @@
 #include "engine/MailStoreSelection.h"
 
+#include "common/FileFunctions.h"
+#include "common/Messages.h"
+#include "common/TextFunctions.h"
+
+#include <QFileInfo>
+
 namespace {
 
 void CollectFolders(const TTBMailFolderList& list, QList<const TTBMailFolder*>& out)
@@ -12,7 +18,10 @@ void CollectFolders(const TTBMailFolderList& list, QList<const TTBMailFolder*>& 
 
 } // namespace
 
-TMailStoreChoice::TMailStoreChoice(TTBMailStore* store) : m_store(store) {}
+TMailStoreChoice::TMailStoreChoice(TTBMailStore* store, bool forRestore)
+    : m_store(store), m_forRestore(forRestore)
+{
+}
 
 QList<const TTBMailFolder*> TMailStoreChoice::FoldersInTreeOrder() const
 {
@@ -30,7 +39,8 @@ void TMailStoreChoice::CheckAll(bool checked)
     for (const auto& account : m_store->Accounts)
         m_accounts.insert(account.get());
     for (const TTBMailFolder* folder : FoldersInTreeOrder())
-        m_folders.insert(folder);
+        if (!m_forRestore || !folder->NoMailbox)
+            m_folders.insert(folder);
 }
 
 void TMailStoreChoice::CheckAccount(const TTBAccount* account, bool checked)
@@ -68,6 +78,9 @@ std::unique_ptr<TMailStoreProcessingInfo> TMailStoreChoice::ProcessingInfo() con
     auto info = std::make_unique<TMailStoreProcessingInfo>();
     info->Store = m_store;
     info->LinkedAccountsFile = m_store->LinkedAccountsFile;
+    info->RestoreType = m_restoreType;
+    info->RestoreRoot = RestoreRoot();
+    info->RestoreStore = RestoreStore();
     if (!m_folders.isEmpty()) {
         info->SelectedFiles = m_store->SpecialFiles;
         for (const TTBMailFolder* folder : FoldersInTreeOrder()) {
@@ -83,10 +96,25 @@ std::unique_ptr<TMailStoreProcessingInfo> TMailStoreChoice::ProcessingInfo() con
     return info;
 }
 
-void TMailStoreGroupChoice::AddStores(const TTBMailStoreList& stores)
+void TMailStoreGroupChoice::AddStores(const TTBMailStoreList& stores, bool forRestore)
 {
     for (const auto& store : stores)
-        m_stores.push_back(std::make_unique<TMailStoreChoice>(store.get()));
+        m_stores.push_back(std::make_unique<TMailStoreChoice>(store.get(), forRestore));
+}
+
+void TMailStoreGroupChoice::AddTargetStores(const TTBMailStoreList& stores)
+{
+    for (const auto& target : stores)
+        for (auto& store : m_stores)
+            store->AddTargetStore(target.get());
+}
+
+bool TMailStoreGroupChoice::HasRestoreSelection() const
+{
+    for (const auto& store : m_stores)
+        if (store->HasRestoreSelection())
+            return true;
+    return false;
 }
 
 void TMailStoreGroupChoice::CheckAll(bool checked)
@@ -118,4 +146,134 @@ TMailStoreProcessingInfoList TMailStoreGroupChoice::ProcessingInfos() const
         if (store->OneSelected())
             infos.Add(store->ProcessingInfo());
     return infos;
+}
+
+QList<TTBMailStoreRestoreType> TMailStoreChoice::RestoreTypes() const
+{
+    QList<TTBMailStoreRestoreType> types{msrtNoRestore};
+    if (m_store->StoreKind == akLocalFolders || m_store->StoreKind == akPOP3)
+        types.append(msrtLoadToImportFolder);
+    types.append(msrtOverrideExistingStore);
+    if (!m_store->Accounts.IsEmpty())
+        types.append(msrtCreateNewStoreFolder);
+    return types;
+}
+
+bool TMailStoreChoice::SetRestoreType(TTBMailStoreRestoreType type)
+{
+    if (!RestoreTypes().contains(type))
+        return false;
+    m_restoreType = type;
+    return true;
+}
+
+TTBMailStore* TMailStoreChoice::RestoreStore() const
+{
+    if (m_restoreType != msrtLoadToImportFolder && m_restoreType != msrtOverrideExistingStore)
+        return nullptr;
+    return m_selectedCandidate >= 0 && m_selectedCandidate < m_candidates.size()
+               ? m_candidates[m_selectedCandidate]
+               : nullptr;
+}
+
+QString TMailStoreChoice::RestoreRoot() const
+{
+    switch (m_restoreType) {
+    case msrtLoadToImportFolder:
+    case msrtOverrideExistingStore:
+        return RestoreStore() ? RestoreStore()->Directory : QString();
+    case msrtCreateNewStoreFolder:
+        return m_newStoreFolder;
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// A list of folders compared without regard to letter case.
+class TFolderList
+{
+public:
+    bool Contains(const QString& folder) const { return m_folded.contains(folder.toCaseFolded()); }
+    void Append(const QString& folder)
+    {
+        m_items.append(folder);
+        m_folded.append(folder.toCaseFolded());
+    }
+    const QStringList& Items() const { return m_items; }
+
+private:
+    QStringList m_items;
+    QStringList m_folded;
+};
+
+// At most five lines: beyond that the first four and "...". Each line indented by three
+// blanks and followed by a line end.
+QString ReportLines(QStringList lines)
+{
+    if (lines.size() > 5) {
+        lines = lines.mid(0, 4);
+        lines.append(QStringLiteral("..."));
+    }
+    QString text;
+    for (const QString& line : lines)
+        text += QStringLiteral("   ") + line + QStringLiteral("\r\n");
+    return text;
+}
+
+} // namespace
+
+bool ValidateRestoreSettings(const QList<const TMailStoreChoice*>& stores)
+{
+    TFolderList imports, overrides, overrideRepeats, newStores, newStoreRepeats, notEmpty;
+    bool emptyRoot = false;
+    for (const TMailStoreChoice* store : stores) {
+        const QString root = IncludeTrailingBackslash(store->RestoreRoot());
+        switch (store->RestoreType()) {
+        case msrtLoadToImportFolder:
+            imports.Append(root);
+            break;
+        case msrtOverrideExistingStore:
+            (overrides.Contains(root) ? overrideRepeats : overrides).Append(root);
+            break;
+        case msrtCreateNewStoreFolder:
+            (newStores.Contains(root) ? newStoreRepeats : newStores).Append(root);
+            break;
+        default:
+            continue;
+        }
+        emptyRoot = emptyRoot || root.isEmpty();
+    }
+    for (const QString& target : overrides.Items()) {
+        if (newStores.Contains(target))
+            overrideRepeats.Append(target);
+        if (imports.Contains(target))
+            overrideRepeats.Append(target);
+    }
+    for (const QString& target : newStores.Items()) {
+        if ((overrides.Contains(target) || imports.Contains(target)) &&
+            !overrideRepeats.Contains(target))
+            newStoreRepeats.Append(target);
+    }
+    for (const QString& target : newStores.Items())
+        if (!target.isEmpty() && QFileInfo(target).isDir() && !FolderIsEmpty(target) &&
+            !overrideRepeats.Contains(target) && !newStoreRepeats.Contains(target))
+            notEmpty.Append(target);
+
+    QString text;
+    if (!notEmpty.Items().isEmpty())
+        text = GetStringFmt(24470, {ReportLines(notEmpty.Items())});
+    const QStringList repeats = overrideRepeats.Items() + newStoreRepeats.Items();
+    if (!repeats.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\r");
+        text += GetStringFmt(24471, {ReportLines(repeats)});
+    }
+    if (emptyRoot)
+        text += GetString(24473);
+    if (text.isEmpty())
+        return false;
+    ShowHintMsgFmt(24472, {text});
+    return true;
 }

@@ -13,7 +13,9 @@
 class TMailStoreChoice
 {
 public:
-    explicit TMailStoreChoice(TTBMailStore* store);
+    // forRestore: the store comes from a backup; folders that hold no mailbox of their own
+    // cannot be chosen then (there is nothing of theirs to restore).
+    explicit TMailStoreChoice(TTBMailStore* store, bool forRestore = false);
 
     TTBMailStore* Store() const { return m_store; }
 
@@ -37,8 +39,32 @@ public:
     // Every folder of the store, depth first in the store's order.
     QList<const TTBMailFolder*> FoldersInTreeOrder() const;
 
+    // Restore: the modes this store offers, in the order the view lists them: no restore; the
+    // import folder for local and POP3 stores; replacing an existing store; a new store only
+    // when the store has accounts.
+    QList<TTBMailStoreRestoreType> RestoreTypes() const;
+    TTBMailStoreRestoreType RestoreType() const { return m_restoreType; }
+    // A mode the store does not offer is ignored; returns whether the mode was taken.
+    bool SetRestoreType(TTBMailStoreRestoreType type);
+    // Existing stores of the target profile it may go to; the first one is chosen.
+    void AddTargetStore(TTBMailStore* store) { m_candidates.append(store); }
+    const QList<TTBMailStore*>& CandidateStores() const { return m_candidates; }
+    void SelectTargetStore(int index) { m_selectedCandidate = index; }
+    // The folder of a new store.
+    void SetNewStoreFolder(const QString& folder) { m_newStoreFolder = folder; }
+    // The chosen target store for the import-folder and override modes; nullptr otherwise.
+    TTBMailStore* RestoreStore() const;
+    // Where the store goes: the target store's folder, the new folder, or empty.
+    QString RestoreRoot() const;
+    bool HasRestoreSelection() const { return OneSelected() && m_restoreType != msrtNoRestore; }
+
 private:
     TTBMailStore* m_store;
+    bool m_forRestore;
+    TTBMailStoreRestoreType m_restoreType = msrtNoRestore;
+    QList<TTBMailStore*> m_candidates;
+    int m_selectedCandidate = 0;
+    QString m_newStoreFolder;
     QSet<const TTBAccount*> m_accounts;
     QSet<const TTBMailFolder*> m_folders;
 };
@@ -48,7 +74,10 @@ class TMailStoreGroupChoice
 {
 public:
     void Clear() { m_stores.clear(); }
-    void AddStores(const TTBMailStoreList& stores);
+    void AddStores(const TTBMailStoreList& stores, bool forRestore = false);
+    // Offers each store of the list to every store of the group as a restore target.
+    void AddTargetStores(const TTBMailStoreList& stores);
+    bool HasRestoreSelection() const;
     void CheckAll(bool checked);
     // Each store in turn takes the keys the ones before it left; returns what none matched.
     QStringList ApplySelection(const QStringList& keys);
@@ -62,3 +91,8 @@ public:
 private:
     std::vector<std::unique_ptr<TMailStoreChoice>> m_stores;
 };
+
+// Checks the restore targets of all stores before a restore: new stores only in empty folders
+// (24470), no target chosen twice (24471), a target for every store that is restored (24473).
+// Shows 24472 with what it found and returns true when something is wrong.
+bool ValidateRestoreSettings(const QList<const TMailStoreChoice*>& stores);
