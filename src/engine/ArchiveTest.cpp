@@ -4,6 +4,9 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <limits>
+
 Q_LOGGING_CATEGORY(lcArchiveTest, "kavoren.engine.test")
 
 TArchiveTestResult TestArchive(const QString& path, const QString& password,
@@ -13,8 +16,9 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
     reader.Open(path);
     const QList<TZipEntry> entries = reader.Entries();
     qint64 total = 0;
+    // Sizes come from the archive's directory and may be damaged: the sum saturates.
     for (const TZipEntry& entry : entries)
-        total += entry.Size;
+        total += std::min<qint64>(entry.Size, std::numeric_limits<qint64>::max() - total);
     const std::optional<QString> key =
         password.isEmpty() ? std::nullopt : std::optional<QString>(password);
 

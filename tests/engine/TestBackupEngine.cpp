@@ -11,6 +11,7 @@
 #include "util/ScriptedMessageService.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -65,6 +66,12 @@ struct Scratch
     QString Backups() const { return dir.path() + QStringLiteral("/backups/"); }
     QString Target() const { return dir.path() + QStringLiteral("/target/"); }
     QString BackupPath() const { return Backups() + kBackupName; }
+    // The category of the source folder's tree, stored below "Tree/".
+    std::unique_ptr<TTreeCategory> SourceCategory()
+    {
+        return MakeTreeCategory(profile, QStringLiteral("Test_Tree"), QStringLiteral("Tree/"),
+                                Source());
+    }
 
     Scratch()
     {
@@ -109,6 +116,7 @@ private slots:
     void backupWritesEntriesCommentsAndInformation();
     void cancelDuringCompressionLeavesNothing();
     void fileDeletedBeforeCompressionEndsWithWarning();
+    void allFilesVanishedStillGivesAValidBackup();
     void corruptedEntryEndsWithCrcReport();
     void fileGrowingWhileCompressedEndsWithSizeReport();
     void sameArchiveNameKeepsTheFirstFile();
@@ -143,8 +151,7 @@ void TestBackupEngine::backupStatusSequence()
     QFETCH(QList<int>, expected);
     ScriptedMessageService messages;
     Scratch s;
-    auto category = MakeTreeCategory(s.profile, QStringLiteral("Test_Tree"),
-                                     QStringLiteral("Tree/"), s.Source());
+    auto category = s.SourceCategory();
     auto info = MakeCreationInfo(s.Backups(), kBackupName, {category.get()});
     info->DoCRCCheck = crc;
     info->DoCompleteCheck = complete;
@@ -168,10 +175,10 @@ void TestBackupEngine::backupWritesEntriesCommentsAndInformation()
 {
     ScriptedMessageService messages;
     Scratch s;
-    auto category = MakeTreeCategory(s.profile, QStringLiteral("Test_Tree"),
-                                     QStringLiteral("Tree/"), s.Source());
+    auto category = s.SourceCategory();
     auto info = MakeCreationInfo(s.Backups(), kBackupName, {nullptr, category.get()});
     info->Password = QStringLiteral("   "); // blanks only: unprotected
+    info->BasicInfo.UserComment = QStringLiteral("wöchentlich – Ärger");
     info->CompressionLevel = 0;
     TBackupFileCreator creator(std::move(info));
     creator.Execute();
@@ -193,7 +200,8 @@ void TestBackupEngine::backupWritesEntriesCommentsAndInformation()
                                  "Tree/sub/deeper/c.txt"}));
     const QString text = QString::fromUtf8(reader.ArchiveComment());
     QVERIFY(text.contains(QStringLiteral("[BasicInfos]")));
-    QVERIFY(text.contains(QStringLiteral("weekly")));
+    // The comment has no encoding flag; its bytes are the information text in UTF-8.
+    QVERIFY(text.contains(QStringLiteral("wöchentlich – Ärger")));
     QVERIFY(text.contains(QStringLiteral("[SourceProfileInfos]")));
     QVERIFY(!text.contains(QStringLiteral("Password")));
 }
@@ -203,8 +211,7 @@ void TestBackupEngine::cancelDuringCompressionLeavesNothing()
     ScriptedMessageService messages;
     Scratch s;
     WriteFiles(s.Source(), {{QStringLiteral("big.bin"), Pattern(3 << 20, 7)}});
-    auto category = MakeTreeCategory(s.profile, QStringLiteral("Test_Tree"),
-                                     QStringLiteral("Tree/"), s.Source());
+    auto category = s.SourceCategory();
     TBackupFileCreator creator(MakeCreationInfo(s.Backups(), kBackupName, {category.get()}));
     Run run;
     Record(creator, run);
@@ -224,8 +231,7 @@ void TestBackupEngine::fileDeletedBeforeCompressionEndsWithWarning()
 {
     ScriptedMessageService messages;
     Scratch s;
-    auto category = MakeTreeCategory(s.profile, QStringLiteral("Test_Tree"),
-                                     QStringLiteral("Tree/"), s.Source());
+    auto category = s.SourceCategory();
     TBackupFileCreator creator(MakeCreationInfo(s.Backups(), kBackupName, {category.get()}));
     const QString vanished = s.Source() + QStringLiteral("sub/b.bin");
     creator.OnStatusChange = [&](TBackupFileProcessor*, TProcessStatus, TProcessStatus status) {
@@ -251,12 +257,33 @@ void TestBackupEngine::fileDeletedBeforeCompressionEndsWithWarning()
     QVERIFY(report.contains(QStringLiteral("\tTTreeCategory")));
 }
 
+void TestBackupEngine::allFilesVanishedStillGivesAValidBackup()
+{
+    ScriptedMessageService messages;
+    Scratch s;
+    auto category = s.SourceCategory();
+    TBackupFileCreator creator(MakeCreationInfo(s.Backups(), kBackupName, {category.get()}));
+    creator.OnStatusChange = [&](TBackupFileProcessor*, TProcessStatus, TProcessStatus status) {
+        if (status == psCompressing)
+            QVERIFY(QDir(s.Source()).removeRecursively());
+    };
+    creator.Execute();
+    QCOMPARE(creator.GetStatus(), psSucceededWithWarnings);
+    QCOMPARE(creator.NotFoundFiles.size(), kSourceFiles.size());
+    // libzip writes no file for an archive without entries; the backup still exists and
+    // carries its information.
+    TZipReader reader;
+    reader.Open(s.BackupPath());
+    QCOMPARE(reader.EntryCount(), qint64(0));
+    QVERIFY(QString::fromUtf8(reader.ArchiveComment()).contains(QStringLiteral("[BasicInfos]")));
+    QCOMPARE(FolderEntries(s.Backups()), QStringList{kBackupName});
+}
+
 void TestBackupEngine::corruptedEntryEndsWithCrcReport()
 {
     ScriptedMessageService messages;
     Scratch s;
-    auto category = MakeTreeCategory(s.profile, QStringLiteral("Test_Tree"),
-                                     QStringLiteral("Tree/"), s.Source());
+    auto category = s.SourceCategory();
     auto info = MakeCreationInfo(s.Backups(), kBackupName, {category.get()});
     info->CompressionLevel = 0;
     TBackupFileCreator creator(std::move(info));
@@ -291,8 +318,7 @@ void TestBackupEngine::fileGrowingWhileCompressedEndsWithSizeReport()
 {
     ScriptedMessageService messages;
     Scratch s;
-    auto category = MakeTreeCategory(s.profile, QStringLiteral("Test_Tree"),
-                                     QStringLiteral("Tree/"), s.Source());
+    auto category = s.SourceCategory();
     TBackupFileCreator creator(MakeCreationInfo(s.Backups(), kBackupName, {category.get()}));
     const QString growing = s.Source() + QStringLiteral("sub/deeper/c.txt");
     // The mail client appends to the file right after it was opened for the backup.
@@ -484,8 +510,7 @@ struct RestoreSetup
 
     explicit RestoreSetup(Scratch& scratch, const QString& password = QString()) : s(scratch)
     {
-        auto source = MakeTreeCategory(s.profile, QStringLiteral("Test_Tree"),
-                                       QStringLiteral("Tree/"), s.Source());
+        auto source = s.SourceCategory();
         auto info = MakeCreationInfo(s.Backups(), kBackupName, {source.get()});
         info->Password = password;
         TBackupFileCreator creator(std::move(info));

@@ -14,12 +14,14 @@
 namespace {
 
 // Types text into the password box of the next shown form and presses Enter (or Escape).
-void AnswerNextForm(TZipPasswordDlgForm& form, const QString& text, bool cancel = false)
+// Counts the times the form came up with the focus in an empty password box.
+void AnswerNextForm(TZipPasswordDlgForm& form, const QString& text, int& readyShown,
+                    bool cancel = false)
 {
-    QTimer::singleShot(0, &form, [&form, text, cancel] {
-        QVERIFY(form.isVisible());
-        QCOMPARE(QApplication::focusWidget(), form.passEdit);
-        QVERIFY(form.passEdit->text().isEmpty());
+    QTimer::singleShot(0, &form, [&form, &readyShown, text, cancel] {
+        if (form.isVisible() && form.focusWidget() == form.passEdit &&
+            form.passEdit->text().isEmpty())
+            ++readyShown;
         QTest::keyClicks(form.passEdit, text);
         QTest::keyClick(form.passEdit, cancel ? Qt::Key_Escape : Qt::Key_Return);
     });
@@ -42,10 +44,13 @@ void TestEngineDialogs::passwordDialogAsksAgainAfterAWrongPassword()
     ScriptedMessageService messages;
     TZipPasswordDlg dlg;
     QCOMPARE(dlg.Form().passEdit->echoMode(), QLineEdit::Password);
-    AnswerNextForm(dlg.Form(), QStringLiteral("Secret"));
+    int readyShown = 0;
+    AnswerNextForm(dlg.Form(), QStringLiteral("Secret"), readyShown);
     // After message 2768 the form shows again with an empty box.
-    QTimer::singleShot(50, [&] { AnswerNextForm(dlg.Form(), QStringLiteral(" secret ")); });
+    QTimer::singleShot(50,
+                       [&] { AnswerNextForm(dlg.Form(), QStringLiteral(" secret "), readyShown); });
     QVERIFY(dlg.CheckStoredPassword(QStringLiteral("secret")));
+    QCOMPARE(readyShown, 2);
     QCOMPARE(messages.shownIds(), QList<uint16_t>{2768});
     QCOMPARE(dlg.EnteredPassword(), QStringLiteral(" secret "));
     QVERIFY(dlg.Accepted());
@@ -55,8 +60,10 @@ void TestEngineDialogs::passwordDialogCancel()
 {
     ScriptedMessageService messages;
     TZipPasswordDlg dlg;
-    AnswerNextForm(dlg.Form(), QStringLiteral("secret"), true);
+    int readyShown = 0;
+    AnswerNextForm(dlg.Form(), QStringLiteral("secret"), readyShown, true);
     QVERIFY(!dlg.CheckStoredPassword(QStringLiteral("secret")));
+    QCOMPARE(readyShown, 1);
     QVERIFY(dlg.EnteredPassword().isEmpty());
     QCOMPARE(messages.count(), 0);
 }
