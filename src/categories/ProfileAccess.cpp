@@ -1,6 +1,7 @@
 #include "categories/ProfileAccess.h"
 
 #include "categories/BackupCategory.h"
+#include "common/FileFunctions.h"
 #include "format/FileInfoIni.h"
 #include "format/FileStructure.h"
 #include "target/ThunderbirdApplication.h"
@@ -35,6 +36,27 @@ TTBPrefsFile* TargetPrefs(const TBackupCategory& category)
 QString ProfileFolder(const TBackupCategory& category)
 {
     return category.Profile && !category.FromBackup ? category.Profile->ProfilePath : QString();
+}
+
+QStringList ExistingFilesNamed(const QString& folder, const QStringList& names)
+{
+    QStringList files;
+    for (const QString& name : names)
+        if (FileExistsQuiet(folder + name))
+            files.append(folder + name);
+    return files;
+}
+
+QStringList ArchiveEntriesNamed(const TBackupCategory& category, const QStringList& names)
+{
+    QStringList entries;
+    const TBackupFileStructure* structure = category.BackupStructure();
+    if (!structure)
+        return entries;
+    for (const QString& name : names)
+        if (structure->FileExists(category.ArchiveFolder + name))
+            entries.append(category.ArchiveFolder + name);
+    return entries;
 }
 
 const TFileInfoIni* EntryInfos(const TBackupCategory& category, const QString& entryName)

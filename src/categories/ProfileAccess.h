@@ -17,6 +17,12 @@ TTBPrefsFile* TargetPrefs(const TBackupCategory& category);
 // The profile folder of the category's profile, ending with "/"; empty for a backup profile.
 QString ProfileFolder(const TBackupCategory& category);
 
+// folder + name for each of names that exists as a file in folder, in the order of names.
+QStringList ExistingFilesNamed(const QString& folder, const QStringList& names);
+// The category's archive folder + name for each of names that the backup archive holds, in the
+// order of names; empty for a category that is not that of a backup profile.
+QStringList ArchiveEntriesNamed(const TBackupCategory& category, const QStringList& names);
+
 // The information text of an archive entry's comment; nullptr when the category is not that of
 // a backup profile or the archive has no such entry.
 const TFileInfoIni* EntryInfos(const TBackupCategory& category, const QString& entryName);

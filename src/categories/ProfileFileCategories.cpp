@@ -3,7 +3,6 @@
 #include "categories/ProfileAccess.h"
 #include "common/FileFunctions.h"
 #include "common/Strings.h"
-#include "format/FileStructure.h"
 
 #include <QFileInfo>
 
@@ -24,21 +23,13 @@ void TTBProfileSingleFileCategory::CollectProfileFiles()
 void TTBProfileFilesCategory::CollectProfileFiles()
 {
     Directory = ProfileFolder(*this);
-    if (Directory.isEmpty())
-        return;
-    for (const QString& name : std::as_const(FileNames))
-        if (FileExistsQuiet(Directory + name))
-            Files.append(Directory + name);
+    if (!Directory.isEmpty())
+        Files = ExistingFilesNamed(Directory, FileNames);
 }
 
 void TTBProfileFilesCategory::CollectBackupFiles()
 {
-    const TBackupFileStructure* structure = BackupStructure();
-    if (!structure)
-        return;
-    for (const QString& name : std::as_const(FileNames))
-        if (structure->FileExists(ArchiveFolder + name))
-            Files.append(ArchiveFolder + name);
+    Files = ArchiveEntriesNamed(*this, FileNames);
 }
 
 bool TTBProfileFilesCategory::FinishExtraction()
@@ -131,9 +122,7 @@ void TTBUISettings::CollectProfileFiles()
     if (profile.isEmpty())
         return;
     Directory = profile + QStringLiteral("chrome/");
-    for (const QString& name : kUISettingsFiles)
-        if (FileExistsQuiet(Directory + name))
-            Files.append(Directory + name);
+    Files = ExistingFilesNamed(Directory, kUISettingsFiles);
 }
 
 void TTBUISettingsVx::InitCategory()
@@ -144,12 +133,7 @@ void TTBUISettingsVx::InitCategory()
 
 void TTBUISettingsVx::CollectBackupFiles()
 {
-    const TBackupFileStructure* structure = BackupStructure();
-    if (!structure)
-        return;
-    for (const QString& name : kUISettingsFiles)
-        if (structure->FileExists(ArchiveFolder + name))
-            Files.append(ArchiveFolder + name);
+    Files = ArchiveEntriesNamed(*this, kUISettingsFiles);
 }
 
 QString TTBUISettingsVx::GetRestoreFileName(const QString& entryName, const QStringList& usedNames)

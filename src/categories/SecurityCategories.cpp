@@ -63,10 +63,7 @@ void TTBPasswordFile::CollectProfileFiles()
         }
     }
     TSingleFileCategory::CollectProfileFiles();
-    QStringList current;
-    for (const QString& name : CurrentPasswordFiles())
-        if (FileExistsQuiet(Directory + name))
-            current.append(Directory + name);
+    const QStringList current = ExistingFilesNamed(Directory, CurrentPasswordFiles());
     // The key database alone holds no password.
     if (!(current.size() == 1 && current.first().endsWith(kKeyDatabase)))
         Files.append(current);
@@ -75,12 +72,9 @@ void TTBPasswordFile::CollectProfileFiles()
 void TTBPasswordFile::CollectBackupFiles()
 {
     TSingleFileCategory::CollectBackupFiles();
-    const TBackupFileStructure* structure = BackupStructure();
-    if (!structure)
-        return;
-    for (const QString& name : CurrentPasswordFiles())
-        if (structure->FileExists(ArchiveFolder + name) && !ContainsFile(ArchiveFolder + name))
-            Files.append(ArchiveFolder + name);
+    for (const QString& entry : ArchiveEntriesNamed(*this, CurrentPasswordFiles()))
+        if (!ContainsFile(entry))
+            Files.append(entry);
 }
 
 QStringList TTBPasswordFile::GetFileList()
@@ -110,16 +104,12 @@ void TTBPasswordFileVx::InitCategory()
 
 void TTBPasswordFileVx::CollectBackupFiles()
 {
-    const TBackupFileStructure* structure = BackupStructure();
-    if (!structure)
+    const QStringList entries =
+        ArchiveEntriesNamed(*this, {QStringLiteral("signons.s"), QStringLiteral("signons.txt")});
+    if (entries.isEmpty())
         return;
-    for (const QString& name : {QStringLiteral("signons.s"), QStringLiteral("signons.txt")}) {
-        if (structure->FileExists(ArchiveFolder + name)) {
-            FileName = name;
-            Files.append(ArchiveFolder + name);
-            return;
-        }
-    }
+    Files = entries.mid(0, 1);
+    FileName = FileNamePart(Files.first());
 }
 
 void TTBCertificates::InitCategory()
@@ -132,11 +122,8 @@ void TTBCertificates::InitCategory()
 void TTBCertificates::CollectProfileFiles()
 {
     Directory = ProfileFolder(*this);
-    if (Directory.isEmpty())
-        return;
-    for (const QString& name : CertificateFiles())
-        if (FileExistsQuiet(Directory + name))
-            Files.append(Directory + name);
+    if (!Directory.isEmpty())
+        Files = ExistingFilesNamed(Directory, CertificateFiles());
 }
 
 bool TTBCertificates::FinishExtraction()
@@ -153,12 +140,7 @@ void TTBCertificatesVx::InitCategory()
 
 void TTBCertificatesVx::CollectBackupFiles()
 {
-    const TBackupFileStructure* structure = BackupStructure();
-    if (!structure)
-        return;
-    for (const QString& name : {QStringLiteral("cert8.db"), QStringLiteral("key3.db")})
-        if (structure->FileExists(ArchiveFolder + name))
-            Files.append(ArchiveFolder + name);
+    Files = ArchiveEntriesNamed(*this, {QStringLiteral("cert8.db"), QStringLiteral("key3.db")});
 }
 
 QString TTBCertificatesVx::GetRestoreFileName(const QString& entryName,
