@@ -50,31 +50,20 @@ private:
     void WriteFirefox(const QString& home, const QString& ini,
                       const QList<QPair<QString, QString>>& files);
 
-    std::unique_ptr<ScratchEnvironment> m_env;
-    std::unique_ptr<ScriptedMessageService> m_messages;
-    TThunderbirdApplication m_app;
-    QString m_profile;
-    QString m_archive;
-    QString m_temp;
+    std::unique_ptr<TCategoryScene> m_scene;
 };
 
 void TestBrowserAndWindowsCategories::init()
 {
-    m_env = std::make_unique<ScratchEnvironment>();
-    m_messages = std::make_unique<ScriptedMessageService>();
-    m_profile = m_env->Home() + "tb/";
-    WriteProfileFolder(m_profile, {});
-    m_archive = m_env->Home() + "backup.kvb";
-    m_temp = m_env->Home() + "tmp/";
-    QDir().mkpath(m_temp);
-    SetProgramTempFolder(m_temp);
+    m_scene = std::make_unique<TCategoryScene>();
+    WriteProfileFolder(m_scene->Source, {});
 }
 
 void TestBrowserAndWindowsCategories::cleanup()
 {
-    QVERIFY2(m_messages->shownIds().isEmpty(), "a category reported a construction error");
-    m_messages.reset();
-    m_env.reset();
+    // A category that failed to construct says so through a message: none may have.
+    QVERIFY2(m_scene->Messages.shownIds().isEmpty(), "a category reported a construction error");
+    m_scene.reset();
 }
 
 void TestBrowserAndWindowsCategories::WriteFirefox(const QString& home, const QString& ini,
@@ -89,8 +78,8 @@ void TestBrowserAndWindowsCategories::WriteFirefox(const QString& home, const QS
 
 void TestBrowserAndWindowsCategories::firefoxProfilesFromProfilesIni()
 {
-    const QString absolute = m_env->Home() + "elsewhere/abs.profile/";
-    WriteFirefox(m_env->Home(),
+    const QString absolute = m_scene->Env.Home() + "elsewhere/abs.profile/";
+    WriteFirefox(m_scene->Env.Home(),
                  "[General]\nStartWithLastProfile=1\n\n"
                  "[Profile0]\nName=default\nIsRelative=1\nPath=Profiles/abc.default\n\n"
                  "[Profile1]\nName=work\nPath=Profiles/def.work\n\n"
@@ -102,20 +91,20 @@ void TestBrowserAndWindowsCategories::firefoxProfilesFromProfilesIni()
                   {"Profiles/def.work/Bookmarks.html", "html of work"},
                   {"General/places.sqlite", "not a profile"}});
     WriteTestFile(absolute + "places.sqlite", "places of absolute");
-    auto profile = OpenDiskProfile(m_app, m_profile);
+    auto profile = OpenDiskProfile(m_scene->App, m_scene->Source);
     TBCFirefoxBM* firefox = Firefox(*profile);
-    const QString data = m_env->Home() + ".mozilla/firefox/";
+    const QString data = m_scene->Env.Home() + ".mozilla/firefox/";
     QCOMPARE(firefox->ProfilesIniPath, data + "profiles.ini");
     QCOMPARE(firefox->GetProfileNames(), QStringList({"default", "work", "absolute"}));
     QCOMPARE(firefox->Files,
              QStringList({data + "Profiles/abc.default/places.sqlite",
                           data + "Profiles/def.work/Bookmarks.html", absolute + "places.sqlite"}));
-    QCOMPARE(WriteCategoryBackup(*profile, {kFirefox}, m_archive),
+    QCOMPARE(WriteCategoryBackup(*profile, {kFirefox}, m_scene->Archive),
              QStringList({"Browser/Firefox Bookmarks/Profile1/places.sqlite",
                           "Browser/Firefox Bookmarks/Profile2/Bookmarks.html",
                           "Browser/Firefox Bookmarks/Profile3/places.sqlite"}));
 
-    TOpenedBackup backup(m_archive);
+    TOpenedBackup backup(m_scene->Archive);
     TBCFirefoxBM* backedUp = dynamic_cast<TBCFirefoxBM*>(backup.Category(kFirefox));
     QCOMPARE(backedUp->GetProfileNames(), QStringList({"default", "work", "absolute"}));
     QCOMPARE(backedUp->Bookmarks[1].FilePath, data + "Profiles/def.work/Bookmarks.html");
@@ -125,60 +114,62 @@ void TestBrowserAndWindowsCategories::firefoxProfilesFromProfilesIni()
 
 void TestBrowserAndWindowsCategories::firefoxProfilesWithoutProfilesIni()
 {
-    WriteFirefox(m_env->Home(), QString(),
+    WriteFirefox(m_scene->Env.Home(), QString(),
                  {{"k3j5h2l1.default-release/places.sqlite", "db"},
                   {"Crash Reports/places.sqlite", "not a profile"}});
-    auto profile = OpenDiskProfile(m_app, m_profile);
+    auto profile = OpenDiskProfile(m_scene->App, m_scene->Source);
     QCOMPARE(Firefox(*profile)->GetProfileNames(), QStringList{"default-release"});
 }
 
 void TestBrowserAndWindowsCategories::restoreMapChoosesWhatIsRestoredAndWhere()
 {
-    const QString data = m_env->Home() + ".mozilla/firefox/";
+    const QString data = m_scene->Env.Home() + ".mozilla/firefox/";
     const QString sourceIni =
         "[Profile0]\nName=first\nPath=a.first\n[Profile1]\nName=second\nPath=b.second\n";
     const QString targetIni = "[Profile0]\nName=only\nPath=c.only\n";
-    WriteFirefox(m_env->Home(), sourceIni,
+    WriteFirefox(m_scene->Env.Home(), sourceIni,
                  {{"a.first/places.sqlite", "first places"},
                   {"b.second/places.sqlite", "second places"},
                   {"c.only/places.sqlite", "target places"},
                   {"c.only/places.sqlite-wal", "stale"}});
-    auto source = OpenDiskProfile(m_app, m_profile);
-    WriteCategoryBackup(*source, {kFirefox}, m_archive);
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    WriteCategoryBackup(*source, {kFirefox}, m_scene->Archive);
     // The computer the backup goes back to has one Firefox profile.
-    WriteFirefox(m_env->Home(), targetIni, {});
-    auto target = OpenDiskProfile(m_app, m_profile);
+    WriteFirefox(m_scene->Env.Home(), targetIni, {});
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Source);
     QCOMPARE(Firefox(*target)->GetProfileNames(), QStringList{"only"});
 
-    TOpenedBackup backup(m_archive);
+    TOpenedBackup backup(m_scene->Archive);
     TBCFirefoxBM* backedUp = dynamic_cast<TBCFirefoxBM*>(backup.Category(kFirefox));
     backedUp->SetRestoreMap({-1, 0});
     // The first backed-up file is not extracted at all.
     QCOMPARE(backedUp->GetFileList(),
              QStringList{"Browser/Firefox Bookmarks/Profile2/places.sqlite"});
     const QString into = data + "c.only/";
-    QCOMPARE(backup.RestoreInto(*target, {kFirefox}, m_temp), QStringList{into + "places.sqlite"});
+    QCOMPARE(backup.RestoreInto(*target, {kFirefox}, m_scene->Temp),
+             QStringList{into + "places.sqlite"});
     QCOMPARE(ReadTestFile(into + "places.sqlite"), QByteArray("second places"));
     QVERIFY(!QFileInfo::exists(into + "places.sqlite-wal"));
 
     // A backed-up bookmarks.html keeps its name: it never overwrites a database.
     QVERIFY(QFile::remove(data + "b.second/places.sqlite"));
-    WriteFirefox(m_env->Home(), sourceIni, {{"b.second/bookmarks.html", "html"}});
-    auto htmlSource = OpenDiskProfile(m_app, m_profile);
-    WriteCategoryBackup(*htmlSource, {kFirefox}, m_archive);
-    TOpenedBackup htmlBackup(m_archive);
+    WriteFirefox(m_scene->Env.Home(), sourceIni, {{"b.second/bookmarks.html", "html"}});
+    auto htmlSource = OpenDiskProfile(m_scene->App, m_scene->Source);
+    WriteCategoryBackup(*htmlSource, {kFirefox}, m_scene->Archive);
+    TOpenedBackup htmlBackup(m_scene->Archive);
     dynamic_cast<TBCFirefoxBM*>(htmlBackup.Category(kFirefox))->SetRestoreMap({-1, 0});
-    QCOMPARE(htmlBackup.RestoreInto(*target, {kFirefox}, m_temp),
+    QCOMPARE(htmlBackup.RestoreInto(*target, {kFirefox}, m_scene->Temp),
              QStringList{into + "bookmarks.html"});
     QCOMPARE(ReadTestFile(into + "places.sqlite"), QByteArray("second places"));
 }
 
 void TestBrowserAndWindowsCategories::restoreMapMustFitTheBookmarks()
 {
-    WriteFirefox(m_env->Home(), "[Profile0]\nName=p\nPath=x.p\n", {{"x.p/places.sqlite", "db"}});
-    auto source = OpenDiskProfile(m_app, m_profile);
-    WriteCategoryBackup(*source, {kFirefox}, m_archive);
-    TOpenedBackup backup(m_archive);
+    WriteFirefox(m_scene->Env.Home(), "[Profile0]\nName=p\nPath=x.p\n",
+                 {{"x.p/places.sqlite", "db"}});
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    WriteCategoryBackup(*source, {kFirefox}, m_scene->Archive);
+    TOpenedBackup backup(m_scene->Archive);
     TBCFirefoxBM* backedUp = dynamic_cast<TBCFirefoxBM*>(backup.Category(kFirefox));
     QVERIFY_THROWS_EXCEPTION(EBackupCategoryError, backedUp->SetRestoreMap({0, 1}));
     QVERIFY(backedUp->RestoreMap.isEmpty());
@@ -241,44 +232,44 @@ void TestBrowserAndWindowsCategories::oneRowPerExistingProfile()
 void TestBrowserAndWindowsCategories::windowsFoldersHoldNoDataOnLinux()
 {
     qunsetenv("USERPROFILE");
-    WriteTestFile(m_env->Home() + "Contacts/a.contact", "contact");
-    auto profile = OpenDiskProfile(m_app, m_profile);
+    WriteTestFile(m_scene->Env.Home() + "Contacts/a.contact", "contact");
+    auto profile = OpenDiskProfile(m_scene->App, m_scene->Source);
     for (int index : {kWindowsContacts, kIEFavorites, kCookieSettings, kSiteSettings})
         QVERIFY2(!profile->GetCategory(index)->HasData(), qPrintable(QString::number(index)));
 }
 
 void TestBrowserAndWindowsCategories::windowsContactsWhereTheSystemHasThem()
 {
-    const QString user = m_env->Home() + "winuser";
+    const QString user = m_scene->Env.Home() + "winuser";
     qputenv("USERPROFILE", user.toUtf8());
     WriteTestFile(user + "/Contacts/a.contact", "a");
     WriteTestFile(user + "/Contacts/Friends/b.contact", "b");
     WriteTestFile(user + "/Contacts/notes.txt", "no contact");
-    auto profile = OpenDiskProfile(m_app, m_profile);
+    auto profile = OpenDiskProfile(m_scene->App, m_scene->Source);
     qunsetenv("USERPROFILE");
-    QCOMPARE(WriteCategoryBackup(*profile, {kWindowsContacts}, m_archive),
+    QCOMPARE(WriteCategoryBackup(*profile, {kWindowsContacts}, m_scene->Archive),
              QStringList({"Addresses/Contacts/a.contact", "Addresses/Contacts/Friends/b.contact"}));
 }
 
 void TestBrowserAndWindowsCategories::registryCategoriesCarryTheirKey()
 {
     QVERIFY(WriteString(RootKey::CurrentUser, kP3PKey + "History", "Level", "3"));
-    auto source = OpenDiskProfile(m_app, m_profile);
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     QVERIFY(source->GetCategory(kCookieSettings)->HasData());
     QVERIFY(!source->GetCategory(kSiteSettings)->HasData());
-    QCOMPARE(WriteCategoryBackup(*source, {kCookieSettings, kSiteSettings}, m_archive),
+    QCOMPARE(WriteCategoryBackup(*source, {kCookieSettings, kSiteSettings}, m_scene->Archive),
              QStringList{"Registry/IECookieSettings.reg"});
-    QVERIFY(QDir(m_temp).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(m_scene->Temp).entryList(QDir::Files).isEmpty());
 
     QVERIFY(DeleteKey(RootKey::CurrentUser, kP3PKey));
-    TOpenedBackup backup(m_archive);
+    TOpenedBackup backup(m_scene->Archive);
     QVERIFY(!backup.Category(kSiteSettings)->HasData());
-    backup.RestoreInto(*source, {kCookieSettings}, m_temp);
+    backup.RestoreInto(*source, {kCookieSettings}, m_scene->Temp);
     QVERIFY(backup.AllFinished);
     QString level;
     ReadStringNoCreate(RootKey::CurrentUser, kP3PKey + "History", "Level", level);
     QCOMPARE(level, QString("3"));
-    QVERIFY(QDir(m_temp).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(m_scene->Temp).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBrowserAndWindowsCategories)

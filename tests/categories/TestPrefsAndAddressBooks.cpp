@@ -42,80 +42,65 @@ private slots:
     void olderFormatLeavesTheHistoryToItsCategory();
 
 private:
-    std::unique_ptr<ScratchEnvironment> m_env;
-    std::unique_ptr<ScriptedMessageService> m_messages;
-    TThunderbirdApplication m_app;
-    QString m_source;
-    QString m_target;
-    QString m_archive;
-    QString m_temp;
+    std::unique_ptr<TCategoryScene> m_scene;
 };
 
 void TestPrefsAndAddressBooks::init()
 {
-    m_env = std::make_unique<ScratchEnvironment>();
-    m_messages = std::make_unique<ScriptedMessageService>();
-    m_source = m_env->Home() + "source/";
-    m_target = m_env->Home() + "target/";
-    m_archive = m_env->Home() + "backup.kvb";
-    m_temp = m_env->Home() + "tmp/";
-    QDir().mkpath(m_temp);
-    SetProgramTempFolder(m_env->Home() + "backup-tmp");
-    QDir().mkpath(m_env->Home() + "backup-tmp");
+    m_scene = std::make_unique<TCategoryScene>();
 }
 
 void TestPrefsAndAddressBooks::cleanup()
 {
     // A category that failed to construct says so through a message: none may have.
-    QVERIFY2(m_messages->shownIds().isEmpty(), "a category reported a construction error");
-    m_messages.reset();
-    m_env.reset();
+    QVERIFY2(m_scene->Messages.shownIds().isEmpty(), "a category reported a construction error");
+    m_scene.reset();
 }
 
 void TestPrefsAndAddressBooks::mailTagsReplaceTheTargetSubtree()
 {
-    WriteProfileFolder(m_source, {Pref("mailnews.tags.$label1.tag", "Important"),
-                                  Pref("mailnews.tags.$label1.color", "#FF0000"),
-                                  Pref("mail.identity.id1.fullName", "Alice")});
-    WriteProfileFolder(m_target, {Pref("mailnews.tags.$label2.tag", "Work"),
-                                  Pref("mailnews.tags.$label2.color", "#FF9900"),
-                                  Pref("mail.identity.id1.fullName", "Bob")});
-    auto source = OpenDiskProfile(m_app, m_source);
-    QCOMPARE(WriteCategoryBackup(*source, {kMailTags}, m_archive),
+    WriteProfileFolder(m_scene->Source, {Pref("mailnews.tags.$label1.tag", "Important"),
+                                         Pref("mailnews.tags.$label1.color", "#FF0000"),
+                                         Pref("mail.identity.id1.fullName", "Alice")});
+    WriteProfileFolder(m_scene->Target, {Pref("mailnews.tags.$label2.tag", "Work"),
+                                         Pref("mailnews.tags.$label2.color", "#FF9900"),
+                                         Pref("mail.identity.id1.fullName", "Bob")});
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    QCOMPARE(WriteCategoryBackup(*source, {kMailTags}, m_scene->Archive),
              QStringList{"PrefsData/MailTags.prefs"});
     // The temporary file lives only while the backup is written.
-    QVERIFY(!QFileInfo::exists(m_env->Home() + "backup-tmp/MailTags.prefs"));
+    QVERIFY(!QFileInfo::exists(m_scene->Temp + "MailTags.prefs"));
 
-    TOpenedBackup backup(m_archive);
+    TOpenedBackup backup(m_scene->Archive);
     const QByteArray carried =
         backup.Structure().ReadEntryText("PrefsData/MailTags.prefs").join('\n').toUtf8();
     QVERIFY(carried.contains("$label1.tag"));
     QVERIFY(!carried.contains("fullName"));
 
-    auto target = OpenDiskProfile(m_app, m_target);
-    backup.RestoreInto(*target, {kMailTags}, m_temp);
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    backup.RestoreInto(*target, {kMailTags}, m_scene->Temp);
     QVERIFY(backup.AllFinished);
     const TTBPrefsFile* prefs = target->PrefsFile();
     QCOMPARE(prefs->GetChildren("mailnews.tags", false, true), QStringList{"$label1"});
     QCOMPARE(prefs->GetValue("mailnews.tags.$label1", "color"), QString("#FF0000"));
     QCOMPARE(prefs->GetValue("mail.identity.id1", "fullName"), QString("Bob"));
     // The imported file is gone from the temporary folder.
-    QVERIFY(QDir(m_temp).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(m_scene->Temp).entryList(QDir::Files).isEmpty());
 }
 
 void TestPrefsAndAddressBooks::settingsRestoreOnlyTheirRoots()
 {
-    WriteProfileFolder(m_source, {Pref("mail.compose.default_to_paragraph", "true"),
-                                  Pref("font.name.serif.x-western", "Serif"),
-                                  Pref("mail.server.server1.hostname", "source.invalid")});
-    WriteProfileFolder(m_target,
+    WriteProfileFolder(m_scene->Source, {Pref("mail.compose.default_to_paragraph", "true"),
+                                         Pref("font.name.serif.x-western", "Serif"),
+                                         Pref("mail.server.server1.hostname", "source.invalid")});
+    WriteProfileFolder(m_scene->Target,
                        {Pref("mail.compose.other", "old"), Pref("intl.locale.requested", "de"),
                         Pref("mail.server.server1.hostname", "target.invalid")});
-    auto source = OpenDiskProfile(m_app, m_source);
-    WriteCategoryBackup(*source, {kSettings}, m_archive);
-    TOpenedBackup backup(m_archive);
-    auto target = OpenDiskProfile(m_app, m_target);
-    backup.RestoreInto(*target, {kSettings}, m_temp);
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    WriteCategoryBackup(*source, {kSettings}, m_scene->Archive);
+    TOpenedBackup backup(m_scene->Archive);
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    backup.RestoreInto(*target, {kSettings}, m_scene->Temp);
 
     const TTBPrefsFile* prefs = target->PrefsFile();
     // A root in the backup replaces the target's whole subtree ...
@@ -129,8 +114,8 @@ void TestPrefsAndAddressBooks::settingsRestoreOnlyTheirRoots()
 
 void TestPrefsAndAddressBooks::prefsCategoryWithoutKeysHasNoData()
 {
-    WriteProfileFolder(m_source, {Pref("mail.identity.id1.fullName", "Alice")});
-    auto source = OpenDiskProfile(m_app, m_source);
+    WriteProfileFolder(m_scene->Source, {Pref("mail.identity.id1.fullName", "Alice")});
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     QVERIFY(!source->GetCategory(kMailTags)->HasData());
     QVERIFY(!source->GetCategory(kSettings)->HasData());
 }
@@ -170,26 +155,26 @@ void TestPrefsAndAddressBooks::addressBooksAreNumberedAndRegistered()
     QFETCH(QString, description);
     QFETCH(QString, file);
 
-    WriteProfileFolder(m_source, {Pref("ldap_2.servers.Work.description", "Work"),
-                                  Pref("ldap_2.servers.Work.filename", "abook-1.mab"),
-                                  "user_pref(\"ldap_2.servers.Work.dirType\", 2);"});
-    WriteTestFile(m_source + "abook-1.mab", "work book");
-    WriteProfileFolder(m_target, targetPrefs);
+    WriteProfileFolder(m_scene->Source, {Pref("ldap_2.servers.Work.description", "Work"),
+                                         Pref("ldap_2.servers.Work.filename", "abook-1.mab"),
+                                         "user_pref(\"ldap_2.servers.Work.dirType\", 2);"});
+    WriteTestFile(m_scene->Source + "abook-1.mab", "work book");
+    WriteProfileFolder(m_scene->Target, targetPrefs);
     for (const QString& name : targetFiles)
-        WriteTestFile(m_target + name, "target's own");
+        WriteTestFile(m_scene->Target + name, "target's own");
 
-    auto source = OpenDiskProfile(m_app, m_source);
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     auto* books = dynamic_cast<TTBAddressBooks*>(source->GetCategory(kAddressBooks));
-    QVERIFY(books && books->InfoOf(m_source + "abook-1.mab"));
-    WriteCategoryBackup(*source, {kAddressBooks}, m_archive);
+    QVERIFY(books && books->InfoOf(m_scene->Source + "abook-1.mab"));
+    WriteCategoryBackup(*source, {kAddressBooks}, m_scene->Archive);
 
-    TOpenedBackup backup(m_archive);
-    auto target = OpenDiskProfile(m_app, m_target);
-    const QStringList restored = backup.RestoreInto(*target, {kAddressBooks}, m_temp);
-    QCOMPARE(restored, QStringList{m_target + file});
-    QCOMPARE(ReadTestFile(m_target + file), QByteArray("work book"));
+    TOpenedBackup backup(m_scene->Archive);
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    const QStringList restored = backup.RestoreInto(*target, {kAddressBooks}, m_scene->Temp);
+    QCOMPARE(restored, QStringList{m_scene->Target + file});
+    QCOMPARE(ReadTestFile(m_scene->Target + file), QByteArray("work book"));
     for (const QString& name : targetFiles)
-        QCOMPARE(ReadTestFile(m_target + name), QByteArray("target's own"));
+        QCOMPARE(ReadTestFile(m_scene->Target + name), QByteArray("target's own"));
 
     const TTBPrefsFile* prefs = target->PrefsFile();
     const QString server = "ldap_2.servers." + key;
@@ -200,18 +185,18 @@ void TestPrefsAndAddressBooks::addressBooksAreNumberedAndRegistered()
 
 void TestPrefsAndAddressBooks::personalBookReplacesTheTargetsOwn()
 {
-    WriteProfileFolder(m_source, {});
-    WriteTestFile(m_source + "abook.mab", "backed-up personal");
-    WriteProfileFolder(m_target, {Pref("ldap_2.servers.pab.description", "Personal")});
-    WriteTestFile(m_target + "abook.mab", "target personal");
-    auto source = OpenDiskProfile(m_app, m_source);
-    WriteCategoryBackup(*source, {kAddressBooks}, m_archive);
+    WriteProfileFolder(m_scene->Source, {});
+    WriteTestFile(m_scene->Source + "abook.mab", "backed-up personal");
+    WriteProfileFolder(m_scene->Target, {Pref("ldap_2.servers.pab.description", "Personal")});
+    WriteTestFile(m_scene->Target + "abook.mab", "target personal");
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    WriteCategoryBackup(*source, {kAddressBooks}, m_scene->Archive);
 
-    TOpenedBackup backup(m_archive);
-    auto target = OpenDiskProfile(m_app, m_target);
-    QCOMPARE(backup.RestoreInto(*target, {kAddressBooks}, m_temp),
-             QStringList{m_target + "abook.mab"});
-    QCOMPARE(ReadTestFile(m_target + "abook.mab"), QByteArray("backed-up personal"));
+    TOpenedBackup backup(m_scene->Archive);
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    QCOMPARE(backup.RestoreInto(*target, {kAddressBooks}, m_scene->Temp),
+             QStringList{m_scene->Target + "abook.mab"});
+    QCOMPARE(ReadTestFile(m_scene->Target + "abook.mab"), QByteArray("backed-up personal"));
     QCOMPARE(target->PrefsFile()->GetChildren("ldap_2.servers", false, true), QStringList{"pab"});
 }
 
@@ -221,34 +206,36 @@ void TestPrefsAndAddressBooks::sqliteBookKeepsItsLogBesideItsNewName()
     const QStringList bookPrefs = {Pref("ldap_2.servers.Work.description", "Work"),
                                    Pref("ldap_2.servers.Work.filename", "abook-1.sqlite"),
                                    Pref("ldap_2.servers.Work.uid", uid)};
-    WriteProfileFolder(m_source, bookPrefs);
-    WriteTestFile(m_source + "abook.sqlite", "personal db");
-    WriteTestFile(m_source + "abook-1.sqlite", "work db");
-    WriteTestFile(m_source + "abook-1.sqlite-wal", "work log");
-    WriteTestFile(m_source + "history.sqlite", "history db");
+    WriteProfileFolder(m_scene->Source, bookPrefs);
+    WriteTestFile(m_scene->Source + "abook.sqlite", "personal db");
+    WriteTestFile(m_scene->Source + "abook-1.sqlite", "work db");
+    WriteTestFile(m_scene->Source + "abook-1.sqlite-wal", "work log");
+    WriteTestFile(m_scene->Source + "history.sqlite", "history db");
     // The target is the same profile's state: its Work book and a stale log of its personal book.
-    WriteProfileFolder(m_target, bookPrefs);
-    WriteTestFile(m_target + "abook-1.sqlite", "target work db");
-    WriteTestFile(m_target + "abook.sqlite", "target personal db");
-    WriteTestFile(m_target + "abook.sqlite-wal", "stale log");
+    WriteProfileFolder(m_scene->Target, bookPrefs);
+    WriteTestFile(m_scene->Target + "abook-1.sqlite", "target work db");
+    WriteTestFile(m_scene->Target + "abook.sqlite", "target personal db");
+    WriteTestFile(m_scene->Target + "abook.sqlite-wal", "stale log");
 
-    auto source = OpenDiskProfile(m_app, m_source);
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     // The history is not an address book: it has its own category.
     QCOMPARE(source->GetCategory(kAddressBooks)->Files,
-             QStringList({m_source + "abook.sqlite", m_source + "abook-1.sqlite",
-                          m_source + "abook-1.sqlite-wal"}));
-    QCOMPARE(source->GetCategory(kAddressHistory)->Files, QStringList{m_source + "history.sqlite"});
-    WriteCategoryBackup(*source, {kAddressBooks}, m_archive);
+             QStringList({m_scene->Source + "abook.sqlite", m_scene->Source + "abook-1.sqlite",
+                          m_scene->Source + "abook-1.sqlite-wal"}));
+    QCOMPARE(source->GetCategory(kAddressHistory)->Files,
+             QStringList{m_scene->Source + "history.sqlite"});
+    WriteCategoryBackup(*source, {kAddressBooks}, m_scene->Archive);
 
-    TOpenedBackup backup(m_archive);
-    auto target = OpenDiskProfile(m_app, m_target);
-    const QStringList restored = backup.RestoreInto(*target, {kAddressBooks}, m_temp);
-    QCOMPARE(restored, QStringList({m_target + "abook.sqlite", m_target + "abook-2.sqlite",
-                                    m_target + "abook-2.sqlite-wal"}));
-    QCOMPARE(ReadTestFile(m_target + "abook-2.sqlite-wal"), QByteArray("work log"));
-    QCOMPARE(ReadTestFile(m_target + "abook-1.sqlite"), QByteArray("target work db"));
+    TOpenedBackup backup(m_scene->Archive);
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    const QStringList restored = backup.RestoreInto(*target, {kAddressBooks}, m_scene->Temp);
+    QCOMPARE(restored,
+             QStringList({m_scene->Target + "abook.sqlite", m_scene->Target + "abook-2.sqlite",
+                          m_scene->Target + "abook-2.sqlite-wal"}));
+    QCOMPARE(ReadTestFile(m_scene->Target + "abook-2.sqlite-wal"), QByteArray("work log"));
+    QCOMPARE(ReadTestFile(m_scene->Target + "abook-1.sqlite"), QByteArray("target work db"));
     // SQLite would replay the stale log into the restored personal book.
-    QVERIFY(!QFileInfo::exists(m_target + "abook.sqlite-wal"));
+    QVERIFY(!QFileInfo::exists(m_scene->Target + "abook.sqlite-wal"));
 
     const TTBPrefsFile* prefs = target->PrefsFile();
     QCOMPARE(prefs->GetValue("ldap_2.servers.Work-2", "filename"), QString("abook-2.sqlite"));
@@ -263,7 +250,7 @@ void TestPrefsAndAddressBooks::namesFromTheBackupCannotLeaveTheProfile()
     // description that reaches into another server's keys.
     {
         TZipWriter writer;
-        writer.Create(m_archive);
+        writer.Create(m_scene->Archive);
         TFileInfoIni infos;
         infos.WriteString("BasicInfos", "CategoryID", "TB_Addressbooks", true);
         infos.WriteString("TTBAddressBooksInfos", "Description", "pab.filename", true);
@@ -275,12 +262,12 @@ void TestPrefsAndAddressBooks::namesFromTheBackupCannotLeaveTheProfile()
         writer.AddData("evil book", "Addresses/Addressbooks/evil.sqlite", comment);
         writer.Close();
     }
-    WriteProfileFolder(m_target, {Pref("ldap_2.servers.pab.filename", "abook.sqlite")});
-    TOpenedBackup backup(m_archive);
-    auto target = OpenDiskProfile(m_app, m_target);
-    const QStringList restored = backup.RestoreInto(*target, {kAddressBooks}, m_temp);
-    QCOMPARE(restored, QStringList{m_target + "outside.sqlite"});
-    QVERIFY(!QFileInfo::exists(m_env->Home() + "outside.sqlite"));
+    WriteProfileFolder(m_scene->Target, {Pref("ldap_2.servers.pab.filename", "abook.sqlite")});
+    TOpenedBackup backup(m_scene->Archive);
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    const QStringList restored = backup.RestoreInto(*target, {kAddressBooks}, m_scene->Temp);
+    QCOMPARE(restored, QStringList{m_scene->Target + "outside.sqlite"});
+    QVERIFY(!QFileInfo::exists(m_scene->Env.Home() + "outside.sqlite"));
     const TTBPrefsFile* prefs = target->PrefsFile();
     QCOMPARE(prefs->GetValue("ldap_2.servers.pab", "filename"), QString("abook.sqlite"));
     QCOMPARE(prefs->GetValue("ldap_2.servers.pabfilename", "filename"), QString("outside.sqlite"));
@@ -291,12 +278,12 @@ void TestPrefsAndAddressBooks::olderFormatLeavesTheHistoryToItsCategory()
 {
     {
         TZipWriter writer;
-        writer.Create(m_archive);
+        writer.Create(m_scene->Archive);
         writer.AddData("book", "Adressen/abook.mab");
         writer.AddData("history", "Adressen/history.mab");
         writer.Close();
     }
-    TOpenedBackup backup(m_archive, TCategoryFormat::Older);
+    TOpenedBackup backup(m_scene->Archive, TCategoryFormat::Older);
     QCOMPARE(backup.Category(kAddressBooks)->Files, QStringList{"Adressen/abook.mab"});
     QCOMPARE(backup.Category(kAddressHistory)->Files, QStringList{"Adressen/history.mab"});
 }

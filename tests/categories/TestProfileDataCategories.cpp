@@ -49,54 +49,42 @@ private slots:
     void userInterfaceFilesGoToTheChromeFolder();
 
 private:
-    std::unique_ptr<ScratchEnvironment> m_env;
-    std::unique_ptr<ScriptedMessageService> m_messages;
-    TThunderbirdApplication m_app;
-    QString m_source;
-    QString m_target;
-    QString m_archive;
-    QString m_temp;
+    std::unique_ptr<TCategoryScene> m_scene;
 };
 
 void TestProfileDataCategories::init()
 {
-    m_env = std::make_unique<ScratchEnvironment>();
-    m_messages = std::make_unique<ScriptedMessageService>();
-    m_source = m_env->Home() + "source/";
-    m_target = m_env->Home() + "target/";
-    m_archive = m_env->Home() + "backup.kvb";
-    m_temp = m_env->Home() + "tmp/";
-    QDir().mkpath(m_temp);
-    SetProgramTempFolder(m_temp);
+    m_scene = std::make_unique<TCategoryScene>();
 }
 
 void TestProfileDataCategories::cleanup()
 {
-    QVERIFY2(m_messages->shownIds().isEmpty(), "a category reported a construction error");
-    m_messages.reset();
-    m_env.reset();
+    // A category that failed to construct says so through a message: none may have.
+    QVERIFY2(m_scene->Messages.shownIds().isEmpty(), "a category reported a construction error");
+    m_scene.reset();
 }
 
 void TestProfileDataCategories::signatureFilesAreStoredOncePerFile()
 {
-    const QString outside = m_env->Home() + "sigs/";
+    const QString outside = m_scene->Env.Home() + "sigs/";
     WriteProfileFolder(
-        m_source, {Pref("mail.identity.id1.sig_file", outside + "sig.txt"),
-                   Pref("mail.identity.id2.sig_file", outside + "sig.txt"),
-                   // Thunderbird's path relative to the profile wins over a stale absolute one.
-                   Pref("mail.identity.id3.sig_file", "/moved/away/sig.txt"),
-                   Pref("mail.identity.id3.sig_file-rel", "[ProfD]sig.txt"),
-                   Pref("mail.identity.id4.sig_file", outside + "missing.txt")});
+        m_scene->Source,
+        {Pref("mail.identity.id1.sig_file", outside + "sig.txt"),
+         Pref("mail.identity.id2.sig_file", outside + "sig.txt"),
+         // Thunderbird's path relative to the profile wins over a stale absolute one.
+         Pref("mail.identity.id3.sig_file", "/moved/away/sig.txt"),
+         Pref("mail.identity.id3.sig_file-rel", "[ProfD]sig.txt"),
+         Pref("mail.identity.id4.sig_file", outside + "missing.txt")});
     WriteTestFile(outside + "sig.txt", "shared");
-    WriteTestFile(m_source + "sig.txt", "inside");
-    auto source = OpenDiskProfile(m_app, m_source);
+    WriteTestFile(m_scene->Source + "sig.txt", "inside");
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     TBackupCategory* signatures = source->GetCategory(kSignatures);
-    QCOMPARE(signatures->Files, QStringList({outside + "sig.txt", m_source + "sig.txt"}));
+    QCOMPARE(signatures->Files, QStringList({outside + "sig.txt", m_scene->Source + "sig.txt"}));
     // Two files of one name from two folders: the second is stored as "sig (2).txt".
-    QCOMPARE(WriteCategoryBackup(*source, {kSignatures}, m_archive),
+    QCOMPARE(WriteCategoryBackup(*source, {kSignatures}, m_scene->Archive),
              QStringList({"Signaturefiles/sig.txt", "Signaturefiles/sig (2).txt"}));
 
-    TOpenedBackup backup(m_archive);
+    TOpenedBackup backup(m_scene->Archive);
     const TContentFile* shared = backup.Structure().FindEntry("Signaturefiles/sig.txt");
     QCOMPARE(shared->Infos->ReadString("TBSignatureFileInfos", "SourceIdentity"),
              QString("id1,id2"));
@@ -104,17 +92,18 @@ void TestProfileDataCategories::signatureFilesAreStoredOncePerFile()
 
 void TestProfileDataCategories::signatureFilesRestoreIntoTheChosenFolder()
 {
-    WriteProfileFolder(m_source, {Pref("mail.identity.id1.sig_file", m_source + "a.txt")});
-    WriteTestFile(m_source + "a.txt", "sig a");
-    WriteProfileFolder(m_target, {Pref("mail.identity.id1.sig_file", "/old/a.txt")});
-    auto source = OpenDiskProfile(m_app, m_source);
-    WriteCategoryBackup(*source, {kSignatures}, m_archive);
+    WriteProfileFolder(m_scene->Source,
+                       {Pref("mail.identity.id1.sig_file", m_scene->Source + "a.txt")});
+    WriteTestFile(m_scene->Source + "a.txt", "sig a");
+    WriteProfileFolder(m_scene->Target, {Pref("mail.identity.id1.sig_file", "/old/a.txt")});
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    WriteCategoryBackup(*source, {kSignatures}, m_scene->Archive);
 
-    TOpenedBackup backup(m_archive);
-    auto target = OpenDiskProfile(m_app, m_target);
-    const QString chosen = m_env->Home() + "chosen/";
+    TOpenedBackup backup(m_scene->Archive);
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    const QString chosen = m_scene->Env.Home() + "chosen/";
     QDir().mkpath(chosen);
-    QCOMPARE(backup.RestoreInto(*target, {kSignatures}, m_temp, chosen),
+    QCOMPARE(backup.RestoreInto(*target, {kSignatures}, m_scene->Temp, chosen),
              QStringList{chosen + "a.txt"});
     QCOMPARE(ReadTestFile(chosen + "a.txt"), QByteArray("sig a"));
     // The user points the identities at the files: prefs.js is left as it was.
@@ -123,84 +112,86 @@ void TestProfileDataCategories::signatureFilesRestoreIntoTheChosenFolder()
 
 void TestProfileDataCategories::signatureStartFolder()
 {
-    QCOMPARE(SignatureRestoreStartFolder(m_target + "missing"), DesktopFolder());
+    QCOMPARE(SignatureRestoreStartFolder(m_scene->Target + "missing"), DesktopFolder());
     QCOMPARE(SignatureRestoreStartFolder(QString()), DesktopFolder());
-    QCOMPARE(SignatureRestoreStartFolder(m_env->Home() + "tmp"), m_env->Home() + "tmp/");
+    QCOMPARE(SignatureRestoreStartFolder(m_scene->Env.Home() + "tmp"),
+             m_scene->Env.Home() + "tmp/");
 }
 
 void TestProfileDataCategories::themeFoldersAreListedOnce()
 {
-    const QString themes = m_source + "extensions/";
-    WriteProfileFolder(m_source, {Pref("general.skins.selectedSkin", "dark")});
+    const QString themes = m_scene->Source + "extensions/";
+    WriteProfileFolder(m_scene->Source, {Pref("general.skins.selectedSkin", "dark")});
     WriteTestFile(themes + "dark@x/chrome.manifest", "manifest");
     WriteTestFile(themes + "dark@x/icons/a.png", "png");
-    WriteTestFile(m_source + "extensions.ini", ("[ExtensionDirs]\r\nExtension0=" + themes +
-                                                "addon@x\r\n[ThemeDirs]\r\nExtension0=" + themes +
-                                                "dark@x\r\nExtension1=" + themes + "dark@x/\r\n")
-                                                   .toUtf8());
-    auto source = OpenDiskProfile(m_app, m_source);
+    WriteTestFile(m_scene->Source + "extensions.ini",
+                  ("[ExtensionDirs]\r\nExtension0=" + themes +
+                   "addon@x\r\n[ThemeDirs]\r\nExtension0=" + themes +
+                   "dark@x\r\nExtension1=" + themes + "dark@x/\r\n")
+                      .toUtf8());
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     QCOMPARE(source->GetCategory(kThemes)->Files,
              QStringList({themes + "dark@x/chrome.manifest", themes + "dark@x/icons/a.png"}));
-    QCOMPARE(WriteCategoryBackup(*source, {kThemes}, m_archive),
+    QCOMPARE(WriteCategoryBackup(*source, {kThemes}, m_scene->Archive),
              QStringList({"Themes/dark@x/chrome.manifest", "Themes/dark@x/icons/a.png"}));
 
     // The target lists the folder already: it is not listed again; the skin is selected.
-    const QString targetThemes = m_target + "extensions/";
-    WriteProfileFolder(m_target, {Pref("general.skins.selectedSkin", "classic")});
+    const QString targetThemes = m_scene->Target + "extensions/";
+    WriteProfileFolder(m_scene->Target, {Pref("general.skins.selectedSkin", "classic")});
     const QByteArray ini = ("[ThemeDirs]\r\nExtension0=" + targetThemes + "dark@x\r\n").toUtf8();
-    WriteTestFile(m_target + "extensions.ini", ini);
-    auto target = OpenDiskProfile(m_app, m_target);
+    WriteTestFile(m_scene->Target + "extensions.ini", ini);
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
     {
-        TOpenedBackup backup(m_archive);
-        backup.RestoreInto(*target, {kThemes}, m_temp);
+        TOpenedBackup backup(m_scene->Archive);
+        backup.RestoreInto(*target, {kThemes}, m_scene->Temp);
         QVERIFY(backup.AllFinished);
     }
     QCOMPARE(ReadTestFile(targetThemes + "dark@x/icons/a.png"), QByteArray("png"));
-    QCOMPARE(ReadTestFile(m_target + "extensions.ini"), ini);
+    QCOMPARE(ReadTestFile(m_scene->Target + "extensions.ini"), ini);
     QCOMPARE(target->PrefsFile()->GetValue("general.skins", "selectedSkin"), QString("dark"));
 
     // A target without the folder gets it listed under the next free key.
-    QVERIFY(QFile::remove(m_target + "extensions.ini"));
-    WriteTestFile(m_target + "extensions.ini", "[ThemeDirs]\r\nExtension=/elsewhere\r\n");
-    TOpenedBackup again(m_archive);
-    again.RestoreInto(*target, {kThemes}, m_temp);
-    QCOMPARE(ReadIniSection(m_target + "extensions.ini", "ThemeDirs"),
+    QVERIFY(QFile::remove(m_scene->Target + "extensions.ini"));
+    WriteTestFile(m_scene->Target + "extensions.ini", "[ThemeDirs]\r\nExtension=/elsewhere\r\n");
+    TOpenedBackup again(m_scene->Archive);
+    again.RestoreInto(*target, {kThemes}, m_scene->Temp);
+    QCOMPARE(ReadIniSection(m_scene->Target + "extensions.ini", "ThemeDirs"),
              (QList<QPair<QString, QString>>{{"Extension", "/elsewhere"},
                                              {"Extension2", targetThemes + "dark@x"}}));
 }
 
 void TestProfileDataCategories::calendarsMoveTheirFileUrlsToTheTarget()
 {
-    const QString sourceUrl = QUrl::fromLocalFile(m_source).toString(QUrl::FullyEncoded);
-    WriteProfileFolder(m_source,
+    const QString sourceUrl = QUrl::fromLocalFile(m_scene->Source).toString(QUrl::FullyEncoded);
+    WriteProfileFolder(m_scene->Source,
                        {Pref("calendar.registry.c1.type", "ics"),
                         Pref("calendar.registry.c1.uri", sourceUrl + "calendar-data/h.ics"),
                         Pref("calendar.registry.c2.uri", "https://example.invalid/cal.ics"),
                         Pref("calendar.timezone.local", "UTC")});
-    WriteTestFile(m_source + "calendar-data/local.sqlite", "db");
-    WriteTestFile(m_source + "calendar-data/h.ics", "BEGIN:VCALENDAR");
-    WriteTestFile(m_source + "calendar-data/sub/ignored.txt", "not a calendar");
-    WriteProfileFolder(m_target, {Pref("calendar.registry.old.type", "storage"),
-                                  Pref("mail.identity.id1.fullName", "Bob")});
-    WriteTestFile(m_target + "calendar-data/local.sqlite-wal", "stale log");
+    WriteTestFile(m_scene->Source + "calendar-data/local.sqlite", "db");
+    WriteTestFile(m_scene->Source + "calendar-data/h.ics", "BEGIN:VCALENDAR");
+    WriteTestFile(m_scene->Source + "calendar-data/sub/ignored.txt", "not a calendar");
+    WriteProfileFolder(m_scene->Target, {Pref("calendar.registry.old.type", "storage"),
+                                         Pref("mail.identity.id1.fullName", "Bob")});
+    WriteTestFile(m_scene->Target + "calendar-data/local.sqlite-wal", "stale log");
 
-    auto source = OpenDiskProfile(m_app, m_source);
-    QCOMPARE(WriteCategoryBackup(*source, {kCalendars}, m_archive),
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    QCOMPARE(WriteCategoryBackup(*source, {kCalendars}, m_scene->Archive),
              QStringList({"Calendars/Lightning/calendar-data/h.ics",
                           "Calendars/Lightning/calendar-data/local.sqlite"}));
-    TOpenedBackup backup(m_archive);
-    auto target = OpenDiskProfile(m_app, m_target);
-    backup.RestoreInto(*target, {kCalendars}, m_temp);
+    TOpenedBackup backup(m_scene->Archive);
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    backup.RestoreInto(*target, {kCalendars}, m_scene->Temp);
 
     const TTBPrefsFile* prefs = target->PrefsFile();
-    const QString targetUrl = QUrl::fromLocalFile(m_target).toString(QUrl::FullyEncoded);
+    const QString targetUrl = QUrl::fromLocalFile(m_scene->Target).toString(QUrl::FullyEncoded);
     QCOMPARE(prefs->GetValue("calendar.registry.c1", "uri"), targetUrl + "calendar-data/h.ics");
     QCOMPARE(prefs->GetValue("calendar.registry.c2", "uri"),
              QString("https://example.invalid/cal.ics"));
     QVERIFY(!prefs->KeyExists("calendar.registry.old"));
     QCOMPARE(prefs->GetValue("mail.identity.id1", "fullName"), QString("Bob"));
-    QCOMPARE(ReadTestFile(m_target + "calendar-data/local.sqlite"), QByteArray("db"));
-    QVERIFY(!QFileInfo::exists(m_target + "calendar-data/local.sqlite-wal"));
+    QCOMPARE(ReadTestFile(m_scene->Target + "calendar-data/local.sqlite"), QByteArray("db"));
+    QVERIFY(!QFileInfo::exists(m_scene->Target + "calendar-data/local.sqlite-wal"));
 }
 
 void TestProfileDataCategories::passwordCategory_data()
@@ -223,93 +214,95 @@ void TestProfileDataCategories::passwordCategory()
     QFETCH(QStringList, present);
     QFETCH(QStringList, carried);
     QFETCH(QString, recordedName);
-    WriteProfileFolder(m_source, {});
+    WriteProfileFolder(m_scene->Source, {});
     for (const QString& name : present)
-        WriteTestFile(m_source + name, name.toUtf8());
-    auto source = OpenDiskProfile(m_app, m_source);
+        WriteTestFile(m_scene->Source + name, name.toUtf8());
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     TBackupCategory* passwords = source->GetCategory(kPasswords);
     QStringList expected;
     for (const QString& name : carried)
-        expected.append(m_source + name);
+        expected.append(m_scene->Source + name);
     QCOMPARE(passwords->Files, expected);
     QCOMPARE(passwords->HasData(), !carried.isEmpty());
     if (carried.isEmpty())
         return;
 
-    WriteCategoryBackup(*source, {kPasswords}, m_archive);
-    TOpenedBackup backup(m_archive);
+    WriteCategoryBackup(*source, {kPasswords}, m_scene->Archive);
+    TOpenedBackup backup(m_scene->Archive);
     QCOMPARE(backup.Structure().Infos->ReadString("CategoryInfos", "TB_PasswordFile_FileName"),
              recordedName);
-    WriteProfileFolder(m_target, {});
-    auto target = OpenDiskProfile(m_app, m_target);
-    backup.RestoreInto(*target, {kPasswords}, m_temp);
+    WriteProfileFolder(m_scene->Target, {});
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    backup.RestoreInto(*target, {kPasswords}, m_scene->Temp);
     for (const QString& name : carried)
-        QCOMPARE(ReadTestFile(m_target + name), name.toUtf8());
+        QCOMPARE(ReadTestFile(m_scene->Target + name), name.toUtf8());
 }
 
 void TestProfileDataCategories::keyDatabaseIsWrittenOnceWhenBothAreRestored()
 {
-    WriteProfileFolder(m_source, {});
+    WriteProfileFolder(m_scene->Source, {});
     for (const QString name :
          {"logins.json", "key4.db", "cert9.db", "openpgp.sqlite", "pubring.gpg"})
-        WriteTestFile(m_source + name, name.toUtf8());
-    auto source = OpenDiskProfile(m_app, m_source);
+        WriteTestFile(m_scene->Source + name, name.toUtf8());
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     QCOMPARE(source->GetCategory(kCertificates)->Files,
-             QStringList({m_source + "cert9.db", m_source + "key4.db", m_source + "openpgp.sqlite",
-                          m_source + "pubring.gpg"}));
-    WriteCategoryBackup(*source, {kPasswords, kCertificates}, m_archive);
+             QStringList({m_scene->Source + "cert9.db", m_scene->Source + "key4.db",
+                          m_scene->Source + "openpgp.sqlite", m_scene->Source + "pubring.gpg"}));
+    WriteCategoryBackup(*source, {kPasswords, kCertificates}, m_scene->Archive);
 
-    WriteProfileFolder(m_target, {});
-    auto target = OpenDiskProfile(m_app, m_target);
+    WriteProfileFolder(m_scene->Target, {});
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
     {
-        TOpenedBackup backup(m_archive);
+        TOpenedBackup backup(m_scene->Archive);
         const QStringList restored =
-            backup.RestoreInto(*target, {kPasswords, kCertificates}, m_temp);
-        QCOMPARE(restored.count(m_target + "key4.db"), 1);
+            backup.RestoreInto(*target, {kPasswords, kCertificates}, m_scene->Temp);
+        QCOMPARE(restored.count(m_scene->Target + "key4.db"), 1);
         QCOMPARE(restored.size(), 5);
     }
     // Passwords alone still bring the key that opens them.
-    QVERIFY(QFile::remove(m_target + "key4.db"));
-    TOpenedBackup backup(m_archive);
-    QVERIFY(backup.RestoreInto(*target, {kPasswords}, m_temp).contains(m_target + "key4.db"));
+    QVERIFY(QFile::remove(m_scene->Target + "key4.db"));
+    TOpenedBackup backup(m_scene->Archive);
+    QVERIFY(backup.RestoreInto(*target, {kPasswords}, m_scene->Temp)
+                .contains(m_scene->Target + "key4.db"));
 }
 
 void TestProfileDataCategories::olderSecurityEntriesRestoreByName()
 {
     {
         TZipWriter writer;
-        writer.Create(m_archive);
+        writer.Create(m_scene->Archive);
         for (const QString name : {"cert8.db", "key3.db", "signons.txt", "training.dat"})
             writer.AddData(name.toUtf8(), "Sicherheit/" + name);
         writer.Close();
     }
-    TOpenedBackup backup(m_archive, TCategoryFormat::Older);
+    TOpenedBackup backup(m_scene->Archive, TCategoryFormat::Older);
     QCOMPARE(backup.Category(kCertificates)->Files,
              QStringList({"Sicherheit/cert8.db", "Sicherheit/key3.db"}));
     QCOMPARE(backup.Category(kPasswords)->Files, QStringList{"Sicherheit/signons.txt"});
-    WriteProfileFolder(m_target, {});
-    auto target = OpenDiskProfile(m_app, m_target);
-    const QStringList restored = backup.RestoreInto(*target, {kPasswords, kCertificates}, m_temp);
-    QCOMPARE(restored,
-             QStringList({m_target + "signons.txt", m_target + "cert8.db", m_target + "key3.db"}));
+    WriteProfileFolder(m_scene->Target, {});
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    const QStringList restored =
+        backup.RestoreInto(*target, {kPasswords, kCertificates}, m_scene->Temp);
+    QCOMPARE(restored, QStringList({m_scene->Target + "signons.txt", m_scene->Target + "cert8.db",
+                                    m_scene->Target + "key3.db"}));
 }
 
 void TestProfileDataCategories::userInterfaceFilesGoToTheChromeFolder()
 {
-    WriteProfileFolder(m_source, {});
-    WriteTestFile(m_source + "chrome/userChrome.css", "chrome css");
-    WriteTestFile(m_source + "chrome/other.css", "not carried");
-    auto source = OpenDiskProfile(m_app, m_source);
-    QCOMPARE(WriteCategoryBackup(*source, {kUISettings}, m_archive),
+    WriteProfileFolder(m_scene->Source, {});
+    WriteTestFile(m_scene->Source + "chrome/userChrome.css", "chrome css");
+    WriteTestFile(m_scene->Source + "chrome/other.css", "not carried");
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    QCOMPARE(WriteCategoryBackup(*source, {kUISettings}, m_scene->Archive),
              QStringList{"Userdata/UISettings/userChrome.css"});
-    WriteProfileFolder(m_target, {});
-    auto target = OpenDiskProfile(m_app, m_target);
-    TOpenedBackup backup(m_archive);
-    QCOMPARE(backup.RestoreInto(*target, {kUISettings}, m_temp),
-             QStringList{m_target + "chrome/userChrome.css"});
+    WriteProfileFolder(m_scene->Target, {});
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    TOpenedBackup backup(m_scene->Archive);
+    QCOMPARE(backup.RestoreInto(*target, {kUISettings}, m_scene->Temp),
+             QStringList{m_scene->Target + "chrome/userChrome.css"});
 
     // The older format kept the files beside other data; they still go to chrome/.
-    const QString older = m_env->Home() + "older.kvb";
+    const QString older = m_scene->Env.Home() + "older.kvb";
     {
         TZipWriter writer;
         writer.Create(older);
@@ -318,8 +311,8 @@ void TestProfileDataCategories::userInterfaceFilesGoToTheChromeFolder()
         writer.Close();
     }
     TOpenedBackup olderBackup(older, TCategoryFormat::Older);
-    QCOMPARE(olderBackup.RestoreInto(*target, {kUISettings}, m_temp),
-             QStringList{m_target + "chrome/userContent.css"});
+    QCOMPARE(olderBackup.RestoreInto(*target, {kUISettings}, m_scene->Temp),
+             QStringList{m_scene->Target + "chrome/userContent.css"});
 }
 
 QTEST_GUILESS_MAIN(TestProfileDataCategories)

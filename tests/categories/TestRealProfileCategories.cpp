@@ -58,17 +58,6 @@ const QMap<QString, QString> kNotUserData = {
 
 const QStringList kMailStoreFolders = {"Mail/", "ImapMail/", "News/"};
 
-void CopyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + QDir(from).relativeFilePath(source);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QVERIFY(QFile::copy(source, target));
-    }
-}
-
 } // namespace
 
 class TestRealProfileCategories : public QObject
@@ -89,7 +78,7 @@ QString TestRealProfileCategories::CopyFixture(const QString& home)
 {
     const QString fixture = QStringLiteral(KAVOREN_TEST_DATA) + "/profiles/tb-real/";
     const QString profile = home + ".thunderbird/tb-real/";
-    CopyFolder(fixture, profile);
+    CopyTestFolder(fixture, profile);
     QFile prefs(profile + "prefs.js");
     if (!prefs.open(QIODevice::ReadOnly))
         return {};

@@ -4,8 +4,27 @@
 #include "format/FileInfoIni.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+TCategoryScene::TCategoryScene()
+    : Source(Env.Home() + QStringLiteral("source/")),
+      Target(Env.Home() + QStringLiteral("target/")),
+      Archive(Env.Home() + QStringLiteral("backup.kvb")), Temp(Env.Home() + QStringLiteral("tmp/"))
+{
+    QDir().mkpath(Temp);
+    SetProgramTempFolder(Temp);
+}
+
+void CopyTestFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        WriteTestFile(to + QDir(from).relativeFilePath(source), ReadTestFile(source));
+    }
+}
 
 void WriteTestFile(const QString& path, const QByteArray& bytes)
 {

@@ -3,6 +3,8 @@
 #include "format/FileStructure.h"
 #include "format/ZipArchive.h"
 #include "target/ThunderbirdApplication.h"
+#include "util/ScratchEnvironment.h"
+#include "util/ScriptedMessageService.h"
 
 #include <QList>
 #include <QString>
@@ -12,6 +14,25 @@
 // Drives categories the way the backup creator and the restore loader do, through nothing but
 // the category interface, so that category tests can back a profile up into a real archive and
 // restore it into another profile.
+
+// The scratch world of a category test: a source and a target profile folder (not yet
+// created), the archive's path and the program's temporary folder (created and set). The
+// messages shown are recorded: a category that fails to construct shows one.
+class TCategoryScene
+{
+public:
+    TCategoryScene();
+    ScratchEnvironment Env;
+    ScriptedMessageService Messages;
+    TThunderbirdApplication App;
+    QString Source;
+    QString Target;
+    QString Archive;
+    QString Temp;
+};
+
+// Copies the files below from into to (which ends with "/").
+void CopyTestFolder(const QString& from, const QString& to);
 
 // Writes bytes to path, creating its folders.
 void WriteTestFile(const QString& path, const QByteArray& bytes);
