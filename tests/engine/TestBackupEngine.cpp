@@ -4,6 +4,7 @@
 #include "engine/PasswordCheck.h"
 #include "engine/PendingArchive.h"
 #include "engine/ReportText.h"
+#include "format/FileInfoIni.h"
 #include "format/FileStructure.h"
 #include "format/ZipArchive.h"
 #include "platform/Trash.h"
@@ -191,9 +192,12 @@ void TestBackupEngine::backupWritesEntriesCommentsAndInformation()
         names << entry.Name;
         QVERIFY(!entry.IsEncrypted());
         QCOMPARE(entry.CompressionMethod, uint16_t(ZIP_CM_STORE));
-        const QString comment = QString::fromUtf8(entry.Comment);
-        QVERIFY2(comment.contains(QStringLiteral("Test_Tree")), qPrintable(comment));
-        QVERIFY(comment.contains(s.Source() + entry.Name.mid(5)));
+        const auto comment = TFileInfoIni::CreateFromText(QString::fromUtf8(entry.Comment));
+        const QString section = QStringLiteral("BasicInfos");
+        QCOMPARE(comment->ReadString(section, QStringLiteral("CategoryID")),
+                 QStringLiteral("Test_Tree"));
+        QCOMPARE(comment->ReadString(section, QStringLiteral("OriginalFilename")),
+                 s.Source() + entry.Name.mid(5));
     }
     names.sort();
     QCOMPARE(names, (QStringList{"Tree/a.txt", "Tree/empty.dat", "Tree/sub/b.bin",
