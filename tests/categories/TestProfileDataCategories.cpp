@@ -47,6 +47,8 @@ private slots:
     void keyDatabaseIsWrittenOnceWhenBothAreRestored();
     void olderSecurityEntriesRestoreByName();
     void userInterfaceFilesGoToTheChromeFolder();
+    void olderFormatLayout_data();
+    void olderFormatLayout();
 
 private:
     std::unique_ptr<TCategoryScene> m_scene;
@@ -313,6 +315,45 @@ void TestProfileDataCategories::userInterfaceFilesGoToTheChromeFolder()
     TOpenedBackup olderBackup(older, TCategoryFormat::Older);
     QCOMPARE(olderBackup.RestoreInto(*target, {kUISettings}, m_scene->Temp),
              QStringList{m_scene->Target + "chrome/userContent.css"});
+}
+
+void TestProfileDataCategories::olderFormatLayout_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("virtual folders") << 6 << QStringList{"E-Maildaten/virtualFolders.dat"};
+    QTest::newRow("signatures") << 10 << QStringList{"E-Maildaten/Signaturdateien/sig.txt"};
+    QTest::newRow("calendars") << 12 << QStringList{"Benutzerdaten/Kalender/storage.sdb"};
+    QTest::newRow("settings") << 13 << QStringList{"Benutzerdaten/Einstellungen.kvz"};
+    QTest::newRow("mail views") << 14 << QStringList{"Benutzerdaten/mailViews.dat"};
+    QTest::newRow("dictionary") << 16 << QStringList{"Benutzerdaten/persdict.dat"};
+    QTest::newRow("spam filter") << 18 << QStringList{"Sicherheit/training.dat"};
+    QTest::newRow("Firefox") << 20
+                             << QStringList{
+                                    "Browserdaten/Firefox-Lesezeichen/Profile1/places.sqlite"};
+    QTest::newRow("IE favourites anywhere")
+        << 21 << QStringList{"Browserdaten/IE/a.url", "Browserdaten/IE/Sub/b.URL"};
+    QTest::newRow("no mail tags in the older format") << 5 << QStringList();
+}
+
+void TestProfileDataCategories::olderFormatLayout()
+{
+    QFETCH(int, index);
+    QFETCH(QStringList, files);
+    {
+        TZipWriter writer;
+        writer.Create(m_scene->Archive);
+        for (const QString name :
+             {"E-Maildaten/virtualFolders.dat", "E-Maildaten/Signaturdateien/sig.txt",
+              "Benutzerdaten/Kalender/storage.sdb", "Benutzerdaten/Einstellungen.kvz",
+              "Benutzerdaten/mailViews.dat", "Benutzerdaten/persdict.dat",
+              "Sicherheit/training.dat", "Browserdaten/Firefox-Lesezeichen/Profile1/places.sqlite",
+              "Browserdaten/IE/a.url", "Browserdaten/IE/Sub/b.URL", "PrefsData/MailTags.prefs"})
+            writer.AddData(name.toUtf8(), name);
+        writer.Close();
+    }
+    TOpenedBackup backup(m_scene->Archive, TCategoryFormat::Older);
+    QCOMPARE(backup.Category(index)->Files, files);
 }
 
 QTEST_GUILESS_MAIN(TestProfileDataCategories)
