@@ -1,6 +1,7 @@
 #include "app/AppManager.h"
 #include "app/OptionsManager.h"
 #include "common/MessageService.h"
+#include "common/Messages.h"
 #include "gui/BackupAppMainForm.h"
 #include "gui/GuiMessageService.h"
 #include "gui/KVBInfoScreenForm.h"
@@ -11,6 +12,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -76,7 +78,14 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         manager->SetOptionsForm(&optionsForm);
         QApplication::processEvents();
-        manager->Run();
+        try {
+            manager->Run();
+        } catch (const std::exception& e) {
+            // A fault in the start-up is reported; the window stays usable (the viewer needs
+            // nothing that the start-up prepares).
+            ShowPlainMsg(QString::fromLocal8Bit(e.what()));
+            mainForm.ShowWindow();
+        }
 
         if (!shots.isEmpty()) {
             QTimer::singleShot(200, &app, [&] {
