@@ -17,11 +17,6 @@ constexpr int kAddressBooks = 7;
 constexpr int kAddressHistory = 8;
 constexpr int kSettings = 13;
 
-QString Pref(const QString& key, const QString& value)
-{
-    return QStringLiteral("user_pref(\"%1\", \"%2\");").arg(key, value);
-}
-
 } // namespace
 
 class TestPrefsAndAddressBooks : public QObject
@@ -59,12 +54,12 @@ void TestPrefsAndAddressBooks::cleanup()
 
 void TestPrefsAndAddressBooks::mailTagsReplaceTheTargetSubtree()
 {
-    WriteProfileFolder(m_scene->Source, {Pref("mailnews.tags.$label1.tag", "Important"),
-                                         Pref("mailnews.tags.$label1.color", "#FF0000"),
-                                         Pref("mail.identity.id1.fullName", "Alice")});
-    WriteProfileFolder(m_scene->Target, {Pref("mailnews.tags.$label2.tag", "Work"),
-                                         Pref("mailnews.tags.$label2.color", "#FF9900"),
-                                         Pref("mail.identity.id1.fullName", "Bob")});
+    WriteProfileFolder(m_scene->Source, {UserPref("mailnews.tags.$label1.tag", "Important"),
+                                         UserPref("mailnews.tags.$label1.color", "#FF0000"),
+                                         UserPref("mail.identity.id1.fullName", "Alice")});
+    WriteProfileFolder(m_scene->Target, {UserPref("mailnews.tags.$label2.tag", "Work"),
+                                         UserPref("mailnews.tags.$label2.color", "#FF9900"),
+                                         UserPref("mail.identity.id1.fullName", "Bob")});
     auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     QCOMPARE(WriteCategoryBackup(*source, {kMailTags}, m_scene->Archive),
              QStringList{"PrefsData/MailTags.prefs"});
@@ -90,12 +85,14 @@ void TestPrefsAndAddressBooks::mailTagsReplaceTheTargetSubtree()
 
 void TestPrefsAndAddressBooks::settingsRestoreOnlyTheirRoots()
 {
-    WriteProfileFolder(m_scene->Source, {Pref("mail.compose.default_to_paragraph", "true"),
-                                         Pref("font.name.serif.x-western", "Serif"),
-                                         Pref("mail.server.server1.hostname", "source.invalid")});
+    WriteProfileFolder(m_scene->Source,
+                       {UserPref("mail.compose.default_to_paragraph", "true"),
+                        UserPref("font.name.serif.x-western", "Serif"),
+                        UserPref("mail.server.server1.hostname", "source.invalid")});
     WriteProfileFolder(m_scene->Target,
-                       {Pref("mail.compose.other", "old"), Pref("intl.locale.requested", "de"),
-                        Pref("mail.server.server1.hostname", "target.invalid")});
+                       {UserPref("mail.compose.other", "old"),
+                        UserPref("intl.locale.requested", "de"),
+                        UserPref("mail.server.server1.hostname", "target.invalid")});
     auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     WriteCategoryBackup(*source, {kSettings}, m_scene->Archive);
     TOpenedBackup backup(m_scene->Archive);
@@ -114,7 +111,7 @@ void TestPrefsAndAddressBooks::settingsRestoreOnlyTheirRoots()
 
 void TestPrefsAndAddressBooks::prefsCategoryWithoutKeysHasNoData()
 {
-    WriteProfileFolder(m_scene->Source, {Pref("mail.identity.id1.fullName", "Alice")});
+    WriteProfileFolder(m_scene->Source, {UserPref("mail.identity.id1.fullName", "Alice")});
     auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     QVERIFY(!source->GetCategory(kMailTags)->HasData());
     QVERIFY(!source->GetCategory(kSettings)->HasData());
@@ -132,8 +129,8 @@ void TestPrefsAndAddressBooks::addressBooksAreNumberedAndRegistered_data()
                                                  << "Work"
                                                  << "abook-1.mab";
     QTest::newRow("description and file taken")
-        << QStringList{Pref("ldap_2.servers.Work.description", "Work"),
-                       Pref("ldap_2.servers.Work.filename", "abook-1.mab")}
+        << QStringList{UserPref("ldap_2.servers.Work.description", "Work"),
+                       UserPref("ldap_2.servers.Work.filename", "abook-1.mab")}
         << QStringList{"abook-1.mab"} << "Work-2"
         << "Work-2"
         << "abook-2.mab";
@@ -142,7 +139,8 @@ void TestPrefsAndAddressBooks::addressBooksAreNumberedAndRegistered_data()
         << "Work"
         << "abook-2.mab";
     QTest::newRow("description that is no key")
-        << QStringList{Pref("ldap_2.servers.Work.description", "Work")} << QStringList() << "Work-2"
+        << QStringList{UserPref("ldap_2.servers.Work.description", "Work")} << QStringList()
+        << "Work-2"
         << "Work-2"
         << "abook-1.mab";
 }
@@ -155,8 +153,8 @@ void TestPrefsAndAddressBooks::addressBooksAreNumberedAndRegistered()
     QFETCH(QString, description);
     QFETCH(QString, file);
 
-    WriteProfileFolder(m_scene->Source, {Pref("ldap_2.servers.Work.description", "Work"),
-                                         Pref("ldap_2.servers.Work.filename", "abook-1.mab"),
+    WriteProfileFolder(m_scene->Source, {UserPref("ldap_2.servers.Work.description", "Work"),
+                                         UserPref("ldap_2.servers.Work.filename", "abook-1.mab"),
                                          "user_pref(\"ldap_2.servers.Work.dirType\", 2);"});
     WriteTestFile(m_scene->Source + "abook-1.mab", "work book");
     WriteProfileFolder(m_scene->Target, targetPrefs);
@@ -187,7 +185,7 @@ void TestPrefsAndAddressBooks::personalBookReplacesTheTargetsOwn()
 {
     WriteProfileFolder(m_scene->Source, {});
     WriteTestFile(m_scene->Source + "abook.mab", "backed-up personal");
-    WriteProfileFolder(m_scene->Target, {Pref("ldap_2.servers.pab.description", "Personal")});
+    WriteProfileFolder(m_scene->Target, {UserPref("ldap_2.servers.pab.description", "Personal")});
     WriteTestFile(m_scene->Target + "abook.mab", "target personal");
     auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     WriteCategoryBackup(*source, {kAddressBooks}, m_scene->Archive);
@@ -203,9 +201,9 @@ void TestPrefsAndAddressBooks::personalBookReplacesTheTargetsOwn()
 void TestPrefsAndAddressBooks::sqliteBookKeepsItsLogBesideItsNewName()
 {
     const QString uid = "5d1c7a2e-0000-4000-8000-00000000000a";
-    const QStringList bookPrefs = {Pref("ldap_2.servers.Work.description", "Work"),
-                                   Pref("ldap_2.servers.Work.filename", "abook-1.sqlite"),
-                                   Pref("ldap_2.servers.Work.uid", uid)};
+    const QStringList bookPrefs = {UserPref("ldap_2.servers.Work.description", "Work"),
+                                   UserPref("ldap_2.servers.Work.filename", "abook-1.sqlite"),
+                                   UserPref("ldap_2.servers.Work.uid", uid)};
     WriteProfileFolder(m_scene->Source, bookPrefs);
     WriteTestFile(m_scene->Source + "abook.sqlite", "personal db");
     WriteTestFile(m_scene->Source + "abook-1.sqlite", "work db");
@@ -262,7 +260,7 @@ void TestPrefsAndAddressBooks::namesFromTheBackupCannotLeaveTheProfile()
         writer.AddData("evil book", "Addresses/Addressbooks/evil.sqlite", comment);
         writer.Close();
     }
-    WriteProfileFolder(m_scene->Target, {Pref("ldap_2.servers.pab.filename", "abook.sqlite")});
+    WriteProfileFolder(m_scene->Target, {UserPref("ldap_2.servers.pab.filename", "abook.sqlite")});
     TOpenedBackup backup(m_scene->Archive);
     auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
     const QStringList restored = backup.RestoreInto(*target, {kAddressBooks}, m_scene->Temp);

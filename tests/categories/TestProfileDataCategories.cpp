@@ -23,11 +23,6 @@ constexpr int kUISettings = 15;
 constexpr int kPasswords = 17;
 constexpr int kCertificates = 19;
 
-QString Pref(const QString& key, const QString& value)
-{
-    return QStringLiteral("user_pref(\"%1\", \"%2\");").arg(key, value);
-}
-
 } // namespace
 
 class TestProfileDataCategories : public QObject
@@ -71,12 +66,12 @@ void TestProfileDataCategories::signatureFilesAreStoredOncePerFile()
     const QString outside = m_scene->Env.Home() + "sigs/";
     WriteProfileFolder(
         m_scene->Source,
-        {Pref("mail.identity.id1.sig_file", outside + "sig.txt"),
-         Pref("mail.identity.id2.sig_file", outside + "sig.txt"),
+        {UserPref("mail.identity.id1.sig_file", outside + "sig.txt"),
+         UserPref("mail.identity.id2.sig_file", outside + "sig.txt"),
          // Thunderbird's path relative to the profile wins over a stale absolute one.
-         Pref("mail.identity.id3.sig_file", "/moved/away/sig.txt"),
-         Pref("mail.identity.id3.sig_file-rel", "[ProfD]sig.txt"),
-         Pref("mail.identity.id4.sig_file", outside + "missing.txt")});
+         UserPref("mail.identity.id3.sig_file", "/moved/away/sig.txt"),
+         UserPref("mail.identity.id3.sig_file-rel", "[ProfD]sig.txt"),
+         UserPref("mail.identity.id4.sig_file", outside + "missing.txt")});
     WriteTestFile(outside + "sig.txt", "shared");
     WriteTestFile(m_scene->Source + "sig.txt", "inside");
     auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
@@ -95,9 +90,9 @@ void TestProfileDataCategories::signatureFilesAreStoredOncePerFile()
 void TestProfileDataCategories::signatureFilesRestoreIntoTheChosenFolder()
 {
     WriteProfileFolder(m_scene->Source,
-                       {Pref("mail.identity.id1.sig_file", m_scene->Source + "a.txt")});
+                       {UserPref("mail.identity.id1.sig_file", m_scene->Source + "a.txt")});
     WriteTestFile(m_scene->Source + "a.txt", "sig a");
-    WriteProfileFolder(m_scene->Target, {Pref("mail.identity.id1.sig_file", "/old/a.txt")});
+    WriteProfileFolder(m_scene->Target, {UserPref("mail.identity.id1.sig_file", "/old/a.txt")});
     auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     WriteCategoryBackup(*source, {kSignatures}, m_scene->Archive);
 
@@ -123,7 +118,7 @@ void TestProfileDataCategories::signatureStartFolder()
 void TestProfileDataCategories::themeFoldersAreListedOnce()
 {
     const QString themes = m_scene->Source + "extensions/";
-    WriteProfileFolder(m_scene->Source, {Pref("general.skins.selectedSkin", "dark")});
+    WriteProfileFolder(m_scene->Source, {UserPref("general.skins.selectedSkin", "dark")});
     WriteTestFile(themes + "dark@x/chrome.manifest", "manifest");
     WriteTestFile(themes + "dark@x/icons/a.png", "png");
     WriteTestFile(m_scene->Source + "extensions.ini",
@@ -139,7 +134,7 @@ void TestProfileDataCategories::themeFoldersAreListedOnce()
 
     // The target lists the folder already: it is not listed again; the skin is selected.
     const QString targetThemes = m_scene->Target + "extensions/";
-    WriteProfileFolder(m_scene->Target, {Pref("general.skins.selectedSkin", "classic")});
+    WriteProfileFolder(m_scene->Target, {UserPref("general.skins.selectedSkin", "classic")});
     const QByteArray ini = ("[ThemeDirs]\r\nExtension0=" + targetThemes + "dark@x\r\n").toUtf8();
     WriteTestFile(m_scene->Target + "extensions.ini", ini);
     auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
@@ -166,15 +161,15 @@ void TestProfileDataCategories::calendarsMoveTheirFileUrlsToTheTarget()
 {
     const QString sourceUrl = QUrl::fromLocalFile(m_scene->Source).toString(QUrl::FullyEncoded);
     WriteProfileFolder(m_scene->Source,
-                       {Pref("calendar.registry.c1.type", "ics"),
-                        Pref("calendar.registry.c1.uri", sourceUrl + "calendar-data/h.ics"),
-                        Pref("calendar.registry.c2.uri", "https://example.invalid/cal.ics"),
-                        Pref("calendar.timezone.local", "UTC")});
+                       {UserPref("calendar.registry.c1.type", "ics"),
+                        UserPref("calendar.registry.c1.uri", sourceUrl + "calendar-data/h.ics"),
+                        UserPref("calendar.registry.c2.uri", "https://example.invalid/cal.ics"),
+                        UserPref("calendar.timezone.local", "UTC")});
     WriteTestFile(m_scene->Source + "calendar-data/local.sqlite", "db");
     WriteTestFile(m_scene->Source + "calendar-data/h.ics", "BEGIN:VCALENDAR");
     WriteTestFile(m_scene->Source + "calendar-data/sub/ignored.txt", "not a calendar");
-    WriteProfileFolder(m_scene->Target, {Pref("calendar.registry.old.type", "storage"),
-                                         Pref("mail.identity.id1.fullName", "Bob")});
+    WriteProfileFolder(m_scene->Target, {UserPref("calendar.registry.old.type", "storage"),
+                                         UserPref("mail.identity.id1.fullName", "Bob")});
     WriteTestFile(m_scene->Target + "calendar-data/local.sqlite-wal", "stale log");
 
     auto source = OpenDiskProfile(m_scene->App, m_scene->Source);

@@ -40,6 +40,11 @@ QByteArray ReadTestFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString UserPref(const QString& key, const QString& value)
+{
+    return QStringLiteral("user_pref(\"%1\", \"%2\");").arg(key, value);
+}
+
 void WriteProfileFolder(const QString& folder, const QStringList& prefsLines)
 {
     WriteTestFile(folder + QStringLiteral("/prefs.js"),

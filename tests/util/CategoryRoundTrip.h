@@ -37,6 +37,8 @@ void CopyTestFolder(const QString& from, const QString& to);
 // Writes bytes to path, creating its folders.
 void WriteTestFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadTestFile(const QString& path);
+// The prefs.js line of a string value.
+QString UserPref(const QString& key, const QString& value);
 // A profile folder holding a prefs.js with these user_pref lines.
 void WriteProfileFolder(const QString& folder, const QStringList& prefsLines);
 
