@@ -203,10 +203,11 @@ TBackupFileStructure::TBackupFileStructure(TZipReader& zip) : Zip(&zip)
         for (QStringView part : FolderParts(folderPath))
             folder = folder->AddSubfolder(part.toString());
 
-        TotalSize = AddSaturated(TotalSize, entry.Size);
-        // A folder entry ("Mail/") only makes its folder known; it is not a file.
+        // A folder entry ("Mail/") only makes its folder known; it is not a file, and data a
+        // damaged or crafted one claims is not counted: nothing of it is ever unpacked.
         if (fileName.isEmpty())
             continue;
+        TotalSize = AddSaturated(TotalSize, entry.Size);
 
         auto file = std::make_unique<TContentFile>();
         file->Name = fileName;

@@ -1,12 +1,14 @@
 #include "format/FileStructure.h"
 #include "format/ZipArchive.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct FixtureEntry {
+struct FixtureEntry
+{
     const char* name;
     QByteArray data;
     QString comment;
@@ -121,12 +123,10 @@ private slots:
         const TBackupFileStructure& s = *m_structure;
         QCOMPARE(s.ListFiles("Addresses/", true),
                  QStringList({"Addresses/abook.mab", "Addresses/Addressbooks/one.mab",
-                              "Addresses/Addressbooks/two.mab",
-                              "Addresses/History/history.mab"}));
+                              "Addresses/Addressbooks/two.mab", "Addresses/History/history.mab"}));
         QCOMPARE(s.ListFolders("Addresses/", false, false),
                  QStringList({"Addresses/Addressbooks/", "Addresses/History/"}));
-        QCOMPARE(s.ListFolders("Browser", true, true),
-                 QStringList({"IE Favorites", "Links"}));
+        QCOMPARE(s.ListFolders("Browser", true, true), QStringList({"IE Favorites", "Links"}));
         QCOMPARE(s.ListFolders("", true, false).mid(0, 4),
                  QStringList({"Addresses/", "Addresses/Addressbooks/", "Addresses/History/",
                               "MailFolders/"}));
@@ -142,9 +142,8 @@ private slots:
         QTest::addColumn<bool>("recursive");
         QTest::addColumn<QStringList>("expected");
         const QString pop = "MailFolders/POP3/pop.example/";
-        QTest::newRow("extension ignores case")
-            << QStringList{".MSF"} << pop << true << 0 << false
-            << QStringList{"Inbox.msf", "INBOX.MSF"};
+        QTest::newRow("extension ignores case") << QStringList{".MSF"} << pop << true << 0 << false
+                                                << QStringList{"Inbox.msf", "INBOX.MSF"};
         QTest::newRow("a wildcard is not an extension")
             << QStringList{"*.msf"} << pop << true << 0 << false << QStringList();
         QTest::newRow("limit") << QStringList{".msf"} << pop << true << 1 << false
@@ -155,11 +154,10 @@ private slots:
         QTest::newRow("filter holds in sub-folders")
             << QStringList{".url"} << "Browser/" << true << 0 << true
             << QStringList{"other.url", "site.URL"};
-        QTest::newRow("limit holds in sub-folders")
-            << QStringList() << "Addresses/" << true << 2 << true
-            << QStringList{"abook.mab", "one.mab"};
-        QTest::newRow("unknown folder") << QStringList() << "Nope/" << true << 0 << true
-                                        << QStringList();
+        QTest::newRow("limit holds in sub-folders") << QStringList() << "Addresses/" << true << 2
+                                                    << true << QStringList{"abook.mab", "one.mab"};
+        QTest::newRow("unknown folder")
+            << QStringList() << "Nope/" << true << 0 << true << QStringList();
     }
     void findFiles()
     {
@@ -172,16 +170,16 @@ private slots:
         QCOMPARE(m_structure->FindFilesMulti(extensions, folder, namesOnly, maxCount, recursive),
                  expected);
         if (extensions.size() <= 1)
-            QCOMPARE(m_structure->FindFiles(folder, extensions.value(0), namesOnly, maxCount,
-                                            recursive),
-                     expected);
+            QCOMPARE(
+                m_structure->FindFiles(folder, extensions.value(0), namesOnly, maxCount, recursive),
+                expected);
     }
 
     void suffixSearchIsBreadthFirst()
     {
-        QCOMPARE(m_structure->FindFilesBySuffix(".URL"),
-                 QStringList({"Browser/IE Favorites/other.url",
-                              "Browser/IE Favorites/Links/site.URL"}));
+        QCOMPARE(
+            m_structure->FindFilesBySuffix(".URL"),
+            QStringList({"Browser/IE Favorites/other.url", "Browser/IE Favorites/Links/site.URL"}));
         QCOMPARE(m_structure->FindFilesBySuffix("ME.TXT"), QStringList{"/readme.txt"});
     }
 
@@ -217,6 +215,26 @@ private slots:
         QCOMPARE(m_structure->ListFiles("Empty/", true), QStringList());
     }
 
+    // Archives the fuzzer found; the entry tree must keep its own bookkeeping on each.
+    void fuzzFindings()
+    {
+        const QDir dir(QStringLiteral(KAVOREN_TEST_DATA) + "/format/fuzz-found/zip");
+        const QStringList names = dir.entryList(QDir::Files);
+        QVERIFY(!names.isEmpty());
+        for (const QString& name : names) {
+            TZipReader zip;
+            try {
+                zip.Open(dir.filePath(name));
+            } catch (const EZipError&) {
+                continue;
+            }
+            TBackupFileStructure s(zip);
+            QVERIFY2(s.Root->TreeUncompressedSize == s.TotalSize, qPrintable(name));
+            for (const QString& file : s.ListFiles(QString(), true))
+                QVERIFY2(!IsSafeEntryName(file) || s.FileExists(file), qPrintable(name + file));
+        }
+    }
+
     void entryComments()
     {
         const TContentFile* one = m_structure->FindEntry("Addresses/Addressbooks/one.mab");
@@ -240,8 +258,7 @@ private slots:
     void readEntryText()
     {
         TBackupFileStructure& s = *m_structure;
-        QCOMPARE(s.ReadEntryText("README.txt"),
-                 QStringList({"root file", "second line", "third"}));
+        QCOMPARE(s.ReadEntryText("README.txt"), QStringList({"root file", "second line", "third"}));
         QCOMPARE(s.ReadEntryText("missing.txt"), QStringList());
         QCOMPARE(s.ReadEntryText("Security/secret.txt"), QStringList());
         s.Password = "wrong";
@@ -272,7 +289,8 @@ private slots:
         TZipReader zip;
         zip.Open(patched);
         TBackupFileStructure s(zip);
-        QCOMPARE(s.Infos->ReadString("BasicInfos", "UserComment"), QString::fromUtf8("M\xc3\xbcller"));
+        QCOMPARE(s.Infos->ReadString("BasicInfos", "UserComment"),
+                 QString::fromUtf8("M\xc3\xbcller"));
         QVERIFY(s.FileExists("readme.txt"));
     }
 
@@ -352,8 +370,9 @@ private slots:
 
         QCOMPARE(i.ListFolders(root + "Addresses/", false, true),
                  QStringList({"Addressbooks", "History"}));
-        QCOMPARE(i.ListFolders(root + "Browser", true, false),
-                 QStringList({root + "Browser/IE Favorites/", root + "Browser/IE Favorites/Links/"}));
+        QCOMPARE(
+            i.ListFolders(root + "Browser", true, false),
+            QStringList({root + "Browser/IE Favorites/", root + "Browser/IE Favorites/Links/"}));
         QCOMPARE(i.ListFolders(root + "Addresses/", true, true),
                  QStringList({"Addressbooks", "History", "loop"}));
     }
