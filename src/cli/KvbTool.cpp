@@ -2,6 +2,7 @@
 
 #include "cli/BackupCommands.h"
 #include "cli/FileCommands.h"
+#include "cli/RestoreCommand.h"
 #include "common/ConsoleMessageService.h"
 
 #include <memory>
@@ -17,6 +18,7 @@ std::vector<std::unique_ptr<TCliCommand>> AllCommands()
     commands.push_back(std::make_unique<TInfoCommand>());
     commands.push_back(std::make_unique<TTestCommand>());
     commands.push_back(std::make_unique<TCommentCommand>());
+    commands.push_back(std::make_unique<TRestoreCommand>());
     commands.push_back(std::make_unique<TParamsCommand>());
     commands.push_back(std::make_unique<TRunCommand>());
     return commands;

@@ -78,7 +78,25 @@ void InstallProfiles(const QString& home)
     const QByteArray text = prefs.readAll().replace(kFixtureHome.toUtf8(), home.toUtf8());
     prefs.close();
     WriteFile(root + QStringLiteral("tb-real/prefs.js"), text);
-    WriteFile(root + QStringLiteral("second/prefs.js"), "// empty\n");
+    // The second profile as Thunderbird leaves it after its first start: Local Folders only.
+    const QString local = root + QStringLiteral("second/Mail/Local Folders");
+    WriteFile(local + QStringLiteral("/Trash"), "");
+    WriteFile(root + QStringLiteral("second/prefs.js"),
+              QStringLiteral("user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+                             "user_pref(\"mail.accountmanager.localfoldersserver\", \"server1\");\n"
+                             "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+                             "user_pref(\"mail.server.server1.directory\", \"%1\");\n"
+                             "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\n"
+                             "user_pref(\"mail.server.server1.name\", \"Local Folders\");\n"
+                             "user_pref(\"mail.server.server1.type\", \"none\");\n")
+                  .arg(local)
+                  .toUtf8());
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // profiles.ini with the second profile under secondName.
@@ -114,6 +132,9 @@ private slots:
     void damagedBackupFailsTheTest();
     void protectedBackupNeedsItsPassword();
     void parameterFileRunsUnattended();
+    void restoreIntoAnotherProfile();
+    void restoreRefusals_data();
+    void restoreRefusals();
 
 private:
     std::unique_ptr<ScratchEnvironment> m_env;
@@ -141,7 +162,8 @@ void TestKvb::usage_data()
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2;
     QTest::newRow("unknown option") << QStringList{"profiles", "--frob"} << 2;
     QTest::newRow("help") << QStringList{"--help"} << 0;
-    for (const char* command : {"profiles", "backup", "info", "test", "comment", "params", "run"})
+    for (const char* command :
+         {"profiles", "backup", "info", "test", "comment", "restore", "params", "run"})
         QTest::newRow(command) << QStringList{command, "--help"} << 0;
     QTest::newRow("info without file") << QStringList{"info"} << 2;
     QTest::newRow("run without file") << QStringList{"run"} << 2;
@@ -354,6 +376,65 @@ void TestKvb::parameterFileRunsUnattended()
     const Result bad = Kvb({"run", m_env->Home() + QStringLiteral("bad.kvp")});
     QCOMPARE(bad.Code, 1);
     QVERIFY(bad.Err.contains(QStringLiteral("10273")));
+}
+
+void TestKvb::restoreIntoAnotherProfile()
+{
+    const Result backup = Kvb({"backup", "--to", m_target, "--name", "full"});
+    QVERIFY2(backup.Code == 0 || backup.Code == 3, qPrintable(backup.Err));
+    const QString root = m_env->Home() + QStringLiteral(".thunderbird/");
+    const Result restore =
+        Kvb({"restore", m_target + QStringLiteral("full.kvb"), "--profile", "second", "--yes"});
+    QVERIFY2(restore.Code == 0 || restore.Code == 3, qPrintable(restore.Err));
+    QVERIFY(restore.Err.contains(QStringLiteral("[22200]")));
+
+    for (const char* file : {"abook.sqlite", "logins.json", "key4.db", "cert9.db"})
+        QCOMPARE(FileBytes(root + QStringLiteral("second/") + QLatin1String(file)),
+                 FileBytes(root + QStringLiteral("tb-real/") + QLatin1String(file)));
+    QCOMPARE(FileBytes(root + QStringLiteral("second/signatures/signature-alice.txt")),
+             FileBytes(root + QStringLiteral("tb-real/signature-alice.txt")));
+    // A store with accounts became a new store of its own, its mailboxes unchanged, and its
+    // account is listed in the target's prefs.js.
+    // The POP3 store (it has an account) became a new store named after it, its mailboxes
+    // unchanged, and its folder is listed in the target's prefs.js.
+    // (named after the store, i.e. its account), so its folder is not the source's.
+    const QString source = root + QStringLiteral("tb-real/Mail/pop.example.invalid/");
+    const QString target = root + QStringLiteral("second/Mail/alice@example.invalid/");
+    for (const char* file : {"Inbox", "Sent", "Trash"})
+        QCOMPARE(FileBytes(target + QLatin1String(file)), FileBytes(source + QLatin1String(file)));
+    QVERIFY(
+        FileBytes(root + QStringLiteral("second/prefs.js")).contains("Mail/alice@example.invalid"));
+}
+
+void TestKvb::restoreRefusals_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no --yes") << QStringList{"--profile", "second"} << 1;
+    QTest::newRow("no profile") << QStringList{"--yes"} << 2;
+    QTest::newRow("unknown mode") << QStringList{"--profile", "second", "--mail-mode", "x"} << 2;
+    QTest::newRow("import takes no IMAP or RSS store")
+        << QStringList{"--profile", "second", "--mail-mode", "import", "--yes"} << 2;
+    QTest::newRow("nothing to override for RSS")
+        << QStringList{"--profile", "second", "--mail-mode", "override", "--yes"} << 1;
+    QTest::newRow("category the backup lacks")
+        << QStringList{"--profile", "second", "--categories", "TB_Nothing", "--yes"} << 2;
+}
+
+void TestKvb::restoreRefusals()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    const Result backup = Kvb({"backup", "--to", m_target, "--name", "full", "--no-verify"});
+    QVERIFY(backup.Code == 0 || backup.Code == 3);
+    const QString second = m_env->Home() + QStringLiteral(".thunderbird/second/");
+    const QByteArray prefsBefore = FileBytes(second + QStringLiteral("prefs.js"));
+    const Result restore =
+        Kvb(QStringList{"restore", m_target + QStringLiteral("full.kvb")} + options);
+    QCOMPARE(restore.Code, code);
+    // Refused before anything was written.
+    QCOMPARE(FileBytes(second + QStringLiteral("prefs.js")), prefsBefore);
+    QVERIFY(!QFile::exists(second + QStringLiteral("abook.sqlite")));
 }
 
 QTEST_GUILESS_MAIN(TestKvb)
