@@ -1,6 +1,7 @@
 #include "cli/FileCommands.h"
 
 #include "categories/BackupCategory.h"
+#include "categories/MailFolders.h"
 #include "cli/OpenBackup.h"
 #include "common/Messages.h"
 #include "engine/ArchiveTest.h"
@@ -25,6 +26,24 @@ QString OneFileArgument(const QCommandLineParser& parser, const QString& command
     if (parser.positionalArguments().size() != count)
         throw ECliExit{ecUsage, QStringLiteral("kvb %1: wrong number of arguments").arg(command)};
     return parser.positionalArguments().first();
+}
+
+QJsonArray FolderTree(const TTBMailFolderList& folders)
+{
+    QJsonArray list;
+    for (const auto& folder : folders)
+        list.append(QJsonObject{{QStringLiteral("name"), folder->Name},
+                                {QStringLiteral("folders"), FolderTree(folder->SubFolders)}});
+    return list;
+}
+
+void PrintFolders(QTextStream& out, const QJsonArray& folders, int depth)
+{
+    for (const QJsonValue& folder : folders) {
+        out << QString(depth * 2, QLatin1Char(' '))
+            << "folder: " << folder[QStringLiteral("name")].toString() << '\n';
+        PrintFolders(out, folder[QStringLiteral("folders")].toArray(), depth + 1);
+    }
 }
 
 } // namespace
@@ -190,6 +209,64 @@ int TCommentCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     } catch (const std::exception& e) {
         context.Err << "kvb comment: " << e.what() << '\n';
         return ecFailed;
+    }
+    return ecDone;
+}
+
+QString TListCommand::Summary() const
+{
+    return QStringLiteral("List the categories, stores, folders, accounts and entries of a "
+                          "backup file.");
+}
+
+void TListCommand::Define(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Backup file."));
+    AddJsonOption(parser);
+}
+
+int TListCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+{
+    auto reader = OpenBackupFile(OneFileArgument(parser, Name()));
+    QJsonArray categories;
+    for (int i = 0; reader->Profile && i < reader->Profile->CategoryCount; ++i) {
+        TBackupCategory* category = reader->Profile->GetCategory(i);
+        if (!category || !category->HasData())
+            continue;
+        QJsonObject item{{QStringLiteral("index"), i},
+                         {QStringLiteral("id"), category->CategoryID},
+                         {QStringLiteral("entries"), QJsonArray::fromStringList(category->Files)}};
+        if (auto* mail = dynamic_cast<TTBMailFolders*>(category)) {
+            QJsonArray stores;
+            for (const auto& store : mail->Stores) {
+                QStringList accounts;
+                for (const auto& account : store->Accounts)
+                    accounts.append(account->DisplayName);
+                stores.append(
+                    QJsonObject{{QStringLiteral("name"), store->StoreName},
+                                {QStringLiteral("accounts"), QJsonArray::fromStringList(accounts)},
+                                {QStringLiteral("folders"), FolderTree(store->Folders)}});
+            }
+            item.insert(QStringLiteral("stores"), stores);
+        }
+        categories.append(item);
+    }
+    if (parser.isSet(QStringLiteral("json"))) {
+        context.Out << QJsonDocument(QJsonObject{{QStringLiteral("categories"), categories}})
+                           .toJson(QJsonDocument::Indented);
+        return ecDone;
+    }
+    for (const QJsonValue& category : categories) {
+        context.Out << category[QStringLiteral("index")].toInt() << ' '
+                    << category[QStringLiteral("id")].toString() << '\n';
+        for (const QJsonValue& store : category[QStringLiteral("stores")].toArray()) {
+            context.Out << "  store: " << store[QStringLiteral("name")].toString() << '\n';
+            for (const QJsonValue& account : store[QStringLiteral("accounts")].toArray())
+                context.Out << "    account: " << account.toString() << '\n';
+            PrintFolders(context.Out, store[QStringLiteral("folders")].toArray(), 2);
+        }
+        for (const QJsonValue& entry : category[QStringLiteral("entries")].toArray())
+            context.Out << "  " << entry.toString() << '\n';
     }
     return ecDone;
 }

@@ -41,3 +41,13 @@ public:
     void Define(QCommandLineParser& parser) override;
     int Execute(const QCommandLineParser& parser, TCliContext& context) override;
 };
+
+// kvb list: the categories of a backup file with their stores, folders, accounts and entries.
+class TListCommand : public TCliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("list"); }
+    QString Summary() const override;
+    void Define(QCommandLineParser& parser) override;
+    int Execute(const QCommandLineParser& parser, TCliContext& context) override;
+};

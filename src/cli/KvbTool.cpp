@@ -16,6 +16,7 @@ std::vector<std::unique_ptr<TCliCommand>> AllCommands()
     commands.push_back(std::make_unique<TProfilesCommand>());
     commands.push_back(std::make_unique<TBackupCommand>());
     commands.push_back(std::make_unique<TInfoCommand>());
+    commands.push_back(std::make_unique<TListCommand>());
     commands.push_back(std::make_unique<TTestCommand>());
     commands.push_back(std::make_unique<TCommentCommand>());
     commands.push_back(std::make_unique<TRestoreCommand>());

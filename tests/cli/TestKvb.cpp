@@ -163,7 +163,7 @@ void TestKvb::usage_data()
     QTest::newRow("unknown option") << QStringList{"profiles", "--frob"} << 2;
     QTest::newRow("help") << QStringList{"--help"} << 0;
     for (const char* command :
-         {"profiles", "backup", "info", "test", "comment", "restore", "params", "run"})
+         {"profiles", "backup", "info", "list", "test", "comment", "restore", "params", "run"})
         QTest::newRow(command) << QStringList{command, "--help"} << 0;
     QTest::newRow("info without file") << QStringList{"info"} << 2;
     QTest::newRow("run without file") << QStringList{"run"} << 2;
@@ -260,6 +260,18 @@ void TestKvb::backupInfoTestComment()
     QCOMPARE(json[QStringLiteral("profile")].toString(), QStringLiteral("tb-real"));
     QCOMPARE(json[QStringLiteral("protected")].toBool(), false);
     QVERIFY(json[QStringLiteral("categories")].toArray().size() > 5);
+
+    const Result list = Kvb({"list", path, "--json"});
+    QCOMPARE(list.Code, 0);
+    const QJsonArray listed =
+        QJsonDocument::fromJson(list.Out.toUtf8()).object()[QStringLiteral("categories")].toArray();
+    QCOMPARE(listed.size(), json[QStringLiteral("categories")].toArray().size());
+    const QJsonObject pop3 = listed[1].toObject();
+    QCOMPARE(pop3[QStringLiteral("index")].toInt(), 1);
+    const QJsonObject store = pop3[QStringLiteral("stores")].toArray().first().toObject();
+    QCOMPARE(store[QStringLiteral("accounts")].toArray().size(), 1);
+    QVERIFY(!store[QStringLiteral("folders")].toArray().isEmpty());
+    QCOMPARE(Kvb({"list", m_target + QStringLiteral("none.kvb")}).Code, 1);
 
     QCOMPARE(Kvb({"test", path}).Code, 0);
     QCOMPARE(Kvb({"comment", path, "weekly"}).Code, 0);
