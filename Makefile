@@ -20,8 +20,11 @@ configure: setup
 build: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# With a desktop session the main window; without one the main job headless: a backup of the
+# default profile into the default backup folder.
 run: build
-	$(BUILD)/bin/kavoren
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD)/bin/kavoren; \
+	else echo "No display: backing up the default Thunderbird profile with kvb"; $(BUILD)/bin/kvb backup; fi
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
