@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -179,6 +180,27 @@ private slots:
         m_form->Tabs()->setCurrentWidget(m_form->findChild<QWidget*>(tab));
         QTest::mouseClick(Child<QToolButton>("HelpImage"), Qt::LeftButton);
         QCOMPARE(m_world->HelpTopics, QStringList{m_app->HelpFile + QStringLiteral("::/") + topic});
+    }
+
+    void helpPagesHoldEveryTabsAnchor()
+    {
+        // The pages shipped beside the program: each tab's help click must land on a section.
+        const QString help = QStringLiteral(KAVOREN_TEST_DATA "/../../resources/help/");
+        QFile page(help + QStringLiteral("Options.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        m_form->HideUnusedTabs();
+        for (int i = 0; i < m_form->Tabs()->count(); ++i) {
+            if (!m_form->Tabs()->isTabVisible(i))
+                continue;
+            m_form->Tabs()->setCurrentIndex(i);
+            const QString anchor = m_form->CurrentAnchor();
+            QVERIFY2(!anchor.isEmpty(), qPrintable(m_form->Tabs()->widget(i)->objectName()));
+            QVERIFY2(html.contains(QStringLiteral("id=\"%1\"").arg(anchor)), qPrintable(anchor));
+        }
+        // The other topics the program asks for.
+        for (const char* topic : {"Index.html", "DataTypes.html"})
+            QVERIFY2(QFileInfo::exists(help + QLatin1String(topic)), topic);
     }
 
     void initialTab_data()
