@@ -4,6 +4,7 @@
 #include "categories/SignatureFiles.h"
 #include "common/SystemFunctions.h"
 #include "format/FileInfoIni.h"
+#include "format/ZipArchive.h"
 #include "prefs/PrefsFile.h"
 #include "util/CategoryRoundTrip.h"
 #include "util/ScratchEnvironment.h"
@@ -36,6 +37,7 @@ private slots:
     void signatureFilesRestoreIntoTheChosenFolder();
     void signatureStartFolder();
     void themeFoldersAreListedOnce();
+    void skinNameFromTheBackupStaysAValue();
     void calendarsMoveTheirFileUrlsToTheTarget();
     void passwordCategory_data();
     void passwordCategory();
@@ -155,6 +157,30 @@ void TestProfileDataCategories::themeFoldersAreListedOnce()
     QCOMPARE(ReadIniSection(m_scene->Target + "extensions.ini", "ThemeDirs"),
              (QList<QPair<QString, QString>>{{"Extension", "/elsewhere"},
                                              {"Extension2", targetThemes + "dark@x"}}));
+}
+
+void TestProfileDataCategories::skinNameFromTheBackupStaysAValue()
+{
+    const QString skin = "dark\"); user_pref(\"mail.evil\", \"x";
+    {
+        TFileInfoIni infos;
+        infos.WriteString("BasicInfos", "CategoryID", "TB_Themes", true);
+        infos.WriteString("TBThemesInfos", "SelectedSkin", skin, true);
+        TZipWriter writer;
+        writer.Create(m_scene->Archive);
+        writer.AddData("manifest", "Themes/dark@x/chrome.manifest", infos.SaveToText());
+        writer.Close();
+    }
+    WriteProfileFolder(m_scene->Target, {});
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    TOpenedBackup backup(m_scene->Archive);
+    backup.RestoreInto(*target, {kThemes}, m_scene->Temp);
+    TTBPrefsFile* prefs = target->PrefsFile();
+    QCOMPARE(prefs->GetValue("general.skins", "selectedSkin"), skin);
+    QVERIFY(prefs->Save());
+    const TTBPrefsFile reread(m_scene->Target + "prefs.js");
+    QCOMPARE(reread.GetValue("general.skins", "selectedSkin"), skin);
+    QVERIFY(!reread.KeyExists("mail.evil"));
 }
 
 void TestProfileDataCategories::calendarsMoveTheirFileUrlsToTheTarget()
