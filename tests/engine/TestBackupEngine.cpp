@@ -123,6 +123,7 @@ private slots:
     void sameArchiveNameKeepsTheFirstFile();
     void categoryWithoutDataIsReportedAndSkipped();
     void existingBackupGoesToTrashWhenTheNewOneIsComplete();
+    void unwritableFolderEndsWithCreateError();
     void encryptedBackup_data();
     void encryptedBackup();
     void storedPassword_data();
@@ -409,6 +410,22 @@ void TestBackupEngine::existingBackupGoesToTrashWhenTheNewOneIsComplete()
     reader.Open(s.BackupPath());
     QCOMPARE(reader.EntryCount(), qint64(kSourceFiles.size()));
     QCOMPARE(FolderEntries(s.Backups()), QStringList{kBackupName});
+}
+
+void TestBackupEngine::unwritableFolderEndsWithCreateError()
+{
+    ScriptedMessageService messages;
+    Scratch s;
+    auto tree = s.SourceCategory();
+    const QString missing = s.dir.path() + QStringLiteral("/no/such/folder/");
+    TBackupFileCreator creator(MakeCreationInfo(missing, kBackupName, {tree.get()}));
+    Run run;
+    Record(creator, run);
+    creator.Execute();
+    QCOMPARE(run.statuses, (QList<int>{1, 2, 10}));
+    QCOMPARE(messages.shownIds(), QList<uint16_t>{10268});
+    QVERIFY(messages.lastRequest().Text.contains(missing + kBackupName));
+    QCOMPARE(tree->Calls, QStringList{QStringLiteral("FinishBackup")});
 }
 
 void TestBackupEngine::encryptedBackup_data()
