@@ -384,6 +384,12 @@ void TestKvb::parameterFileRunsUnattended()
     QVERIFY(!ids.contains(QStringLiteral("TB_SignatureFiles")));
 
     QCOMPARE(Kvb({"run", m_env->Home() + QStringLiteral("none.kvp")}).Code, 1);
+    // The profile of the file is gone.
+    WriteFile(m_env->Home() + QStringLiteral(".thunderbird/profiles.ini"),
+              "[Profile7]\nName=tb-real\nIsRelative=1\nPath=tb-real\nDefault=1\n");
+    const Result gone = Kvb({"run", job + QStringLiteral(".kvp")});
+    QCOMPARE(gone.Code, 1);
+    QVERIFY(gone.Err.contains(QStringLiteral("[10281]")));
     WriteFile(m_env->Home() + QStringLiteral("bad.kvp"), "garbage");
     const Result bad = Kvb({"run", m_env->Home() + QStringLiteral("bad.kvp")});
     QCOMPARE(bad.Code, 1);
