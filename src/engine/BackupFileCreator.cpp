@@ -6,7 +6,6 @@
 #include "common/WindowsVersion.h"
 #include "engine/ArchiveTest.h"
 #include "engine/EngineMessages.h"
-#include "engine/ParallelEntrySource.h"
 #include "engine/PendingArchive.h"
 
 #include <QFile>
@@ -51,7 +50,7 @@ public:
 
 } // namespace
 
-TBackupFileCreator::TBackupFileCreator() : m_sources(std::make_unique<TParallelEntrySourceFactory>())
+TBackupFileCreator::TBackupFileCreator() : m_sources(std::make_unique<TFileEntrySourceFactory>())
 {
     AllowStatuses(
         {psCompressing, psTestingCRC, psTestingCompleteness, psCancelled, psVerificationFailed});
@@ -79,7 +78,7 @@ TBackupCreationInfo* TBackupFileCreator::CreationInfo() const
 
 void TBackupFileCreator::SetEntrySourceFactory(std::unique_ptr<IEntrySourceFactory> factory)
 {
-    m_sources = factory ? std::move(factory) : std::make_unique<TParallelEntrySourceFactory>();
+    m_sources = factory ? std::move(factory) : std::make_unique<TFileEntrySourceFactory>();
 }
 
 QString TBackupFileCreator::ArchivePath() const
@@ -263,13 +262,9 @@ void TBackupFileCreator::WriteEntries(const QString& workPath)
         writer.SetEncryption(EncryptionOf(info.EncryptionMethod), password);
     writer.SetArchiveComment(comment);
     writer.SetCancelCallback([this] { return IsCancelled(); });
-    // Encrypted entries keep to the plain source, compressed and encrypted by libzip on this
-    // thread: handing already deflated data through its encryption is not tried yet.
-    TFileEntrySourceFactory plainSources;
-    IEntrySourceFactory& sources = password.isEmpty() ? *m_sources : plainSources;
     for (int i = 0; i < ZipInfos.size(); ++i) {
         const TZipInfo& zipInfo = ZipInfos[i];
-        TEntrySource source = sources.MakeSource(writer.Handle(), i, zipInfo.SourceFile,
+        TEntrySource source = m_sources->MakeSource(writer.Handle(), i, zipInfo.SourceFile,
                                                     writer.CompressionLevel(), *this);
         writer.AddSource(std::move(source.Source), zipInfo.ArchiveName,
                          zipInfo.Category->GetEntryComment(zipInfo.SourceFile),
