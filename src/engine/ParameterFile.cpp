@@ -42,32 +42,26 @@ QString TParameterFile::WithParameterExtension(const QString& path)
     return path + kExtension;
 }
 
-void TParameterFile::SaveToFile(const QString& path, const TBasicBackupInfo& info,
-                                const TFileSelections& selections, const TBoolArray& flags)
+QByteArray TParameterFile::ToBytes() const
 {
-    FileName = WithParameterExtension(path);
-    BackupInfo = info;
-    CategoryFlags = flags;
-    FileSelections = selections;
-
     TTaggedWriter writer;
     writer.WriteText(kFormatVersion);
     writer.WriteText(m_origin.BackupAppID);
     writer.WriteText(m_origin.ProgramVersion.ToString());
     writer.WriteText(m_origin.SourceAppID);
     writer.WriteInteger(0);
-    writer.WriteText(info.ProfileID);
-    writer.WriteText(info.BackupFileName);
-    writer.WriteText(info.BackupFolder);
-    writer.WriteText(info.Comment);
-    writer.WriteBoolean(info.Encrypt);
-    writer.WriteText(info.Password);
-    writer.WriteText(info.ExtraText);
-    writer.WriteInteger(int(flags.size()));
-    for (bool flag : flags)
+    writer.WriteText(BackupInfo.ProfileID);
+    writer.WriteText(BackupInfo.BackupFileName);
+    writer.WriteText(BackupInfo.BackupFolder);
+    writer.WriteText(BackupInfo.Comment);
+    writer.WriteBoolean(BackupInfo.Encrypt);
+    writer.WriteText(BackupInfo.Password);
+    writer.WriteText(BackupInfo.ExtraText);
+    writer.WriteInteger(int(CategoryFlags.size()));
+    for (bool flag : CategoryFlags)
         writer.WriteBoolean(flag);
-    writer.WriteInteger(int(selections.size()));
-    for (const TFileSelection& selection : selections) {
+    writer.WriteInteger(int(FileSelections.size()));
+    for (const TFileSelection& selection : FileSelections) {
         writer.WriteInteger(selection.CategoryIndex);
         writer.WriteText(selection.CategoryID);
         writer.WriteInteger(int(selection.Lines.size()));
@@ -77,14 +71,26 @@ void TParameterFile::SaveToFile(const QString& path, const TBasicBackupInfo& inf
         writer.WriteText(text);
     }
 
+    return writer.Data();
+}
+
+void TParameterFile::SaveToFile(const QString& path, const TBasicBackupInfo& info,
+                                const TFileSelections& selections, const TBoolArray& flags)
+{
+    FileName = WithParameterExtension(path);
+    BackupInfo = info;
+    CategoryFlags = flags;
+    FileSelections = selections;
+
     // A folder that cannot be made lets the file fail to open, with the system's reason.
     QDir().mkpath(QFileInfo(FileName).absolutePath());
     // Written beside the old file and renamed over it, so that a failure leaves the old file
     // as it was; owner-only from the first byte, since the password is in it.
+    const QByteArray bytes = ToBytes();
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(writer.Data()) != writer.Data().size() || !file.commit())
+        file.write(bytes) != bytes.size() || !file.commit())
         throw EParameterFileError(file.errorString());
 }
 
@@ -99,12 +105,7 @@ bool TParameterFile::LoadFromFile(const QString& path, bool report)
         if (!file.open(QIODevice::ReadOnly)) {
             LoadResult = plrCannotOpen;
         } else {
-            TTaggedReader reader(file.readAll());
-            try {
-                ReadValues(reader);
-            } catch (const ETaggedValueError&) {
-                LoadResult = plrInvalidStructure;
-            }
+            LoadFromBytes(file.readAll());
         }
     }
     if (report && LoadResult != plrLoaded) {
@@ -112,6 +113,18 @@ bool TParameterFile::LoadFromFile(const QString& path, bool report)
                             : LoadResult == plrNotFound       ? 10274
                                                               : 10275;
         ShowErrorMsgFmt(id, {path});
+    }
+    return LoadResult == plrLoaded;
+}
+
+bool TParameterFile::LoadFromBytes(const QByteArray& bytes)
+{
+    LoadResult = plrLoaded;
+    TTaggedReader reader(bytes);
+    try {
+        ReadValues(reader);
+    } catch (const ETaggedValueError&) {
+        LoadResult = plrInvalidStructure;
     }
     return LoadResult == plrLoaded;
 }

@@ -93,6 +93,10 @@ public:
     // EParameterFileError.
     void SaveToFile(const QString& path, const TBasicBackupInfo& info,
                     const TFileSelections& selections, const TBoolArray& flags);
+    // The file's bytes for these values (the values 1 to 16 in order).
+    QByteArray ToBytes() const;
+    // Reads the values from the bytes of a file; LoadResult becomes 1 or 6.
+    bool LoadFromBytes(const QByteArray& bytes);
     // Reads the file and sets LoadResult; with report, a failure is shown as message 10273,
     // 10274 or 10275. Returns whether the file was read without problems.
     bool LoadFromFile(const QString& path, bool report);
