@@ -7,6 +7,7 @@
 #include "target/ThunderbirdApplication.h"
 
 #include <QDate>
+#include <QFileInfo>
 
 void TBackupChoices::Define(QCommandLineParser& parser)
 {
@@ -90,8 +91,9 @@ std::unique_ptr<TBackupJob> TBackupChoices::MakeJob(const QCommandLineParser& pa
         }
     }
 
+    // Made absolute here, so that the path printed at the end is the full one.
     if (parser.isSet(QStringLiteral("to")))
-        job->Target.Folder = parser.value(QStringLiteral("to"));
+        job->Target.Folder = QFileInfo(parser.value(QStringLiteral("to"))).absoluteFilePath();
     job->Target.FileName = defaultName;
     if (parser.isSet(QStringLiteral("name"))) {
         QString name = parser.value(QStringLiteral("name"));

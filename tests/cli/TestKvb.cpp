@@ -309,6 +309,15 @@ void TestKvb::backupByNameReplacesTheOldFile()
     }
     QVERIFY(found);
     QCOMPARE(QDir(m_target).entryList(QDir::Files), QStringList{QStringLiteral("mail.kvb")});
+
+    // A relative folder is printed as the full path it stands for.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(m_env->Home());
+    const Result relative = Kvb(
+        {"backup", "--to", "rel", "--name", "r", "--categories", "TB_Addressbooks", "--no-verify"});
+    QDir::setCurrent(previous);
+    QCOMPARE(relative.Code, 0);
+    QCOMPARE(relative.Out.trimmed(), m_env->Home() + QStringLiteral("rel/r.kvb"));
 }
 
 void TestKvb::damagedBackupFailsTheTest()
