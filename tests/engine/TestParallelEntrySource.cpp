@@ -1,0 +1,172 @@
+#include "engine/DeflateChunk.h"
+#include "engine/ParallelEntrySource.h"
+#include "format/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <zlib.h>
+
+namespace {
+
+class TRecordingEvents : public IEntryReadEvents
+{
+public:
+    void EntryOpened(int, qint64) override {}
+    void EntryMissing(int) override {}
+    void EntryUnreadable(int) override {}
+    void BytesRead(qint64 count) override { Bytes += count; }
+    bool CancelRequested() const override { return CancelAfter >= 0 && Bytes > CancelAfter; }
+
+    qint64 Bytes = 0;
+    qint64 CancelAfter = -1;
+};
+
+// Text that compresses well mixed with bytes that do not, so that pieces differ in size.
+QByteArray MailLikeData(qsizetype size)
+{
+    QByteArray data;
+    data.reserve(size);
+    quint32 x = 12345;
+    while (data.size() < size) {
+        data += "Subject: quarterly report for the team, line " + QByteArray::number(data.size()) +
+                "\n";
+        for (int i = 0; i < 200; ++i) {
+            x = x * 1103515245u + 12345u;
+            data += char('A' + (x >> 16) % 64);
+        }
+        data += '\n';
+    }
+    data.truncate(size);
+    return data;
+}
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), data.size());
+}
+
+void WriteArchive(const QString& archive, const QStringList& files, int threads, int level,
+                  TRecordingEvents& events)
+{
+    TParallelEntrySourceFactory sources(threads);
+    TZipWriter writer;
+    writer.Create(archive);
+    writer.SetCompressionLevel(level);
+    for (int i = 0; i < files.size(); ++i) {
+        TEntrySource source = sources.MakeSource(writer.Handle(), i, files[i], level, events);
+        writer.AddSource(std::move(source.Source), QFileInfo(files[i]).fileName(), QString(),
+                         source.AlreadyCompressed);
+    }
+    writer.Close();
+}
+
+quint32 Crc(const QByteArray& data)
+{
+    return quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.constData()),
+                         uInt(data.size())));
+}
+
+} // namespace
+
+class TestParallelEntrySource : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entriesRoundTrip_data();
+    void entriesRoundTrip();
+    void sameArchiveWhateverTheThreads();
+    void cancelLeavesNoArchive();
+};
+
+void TestParallelEntrySource::entriesRoundTrip_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("level");
+    QTest::newRow("empty file") << qsizetype(0) << 2 << 6;
+    QTest::newRow("small file") << qsizetype(1000) << 2 << 6;
+    QTest::newRow("exactly two pieces") << 2 * kDeflateChunkSize << 2 << 1;
+    QTest::newRow("several pieces, one thread") << 3 * kDeflateChunkSize + 4567 << 1 << 6;
+    QTest::newRow("several pieces, two threads") << 3 * kDeflateChunkSize + 4567 << 2 << 9;
+    QTest::newRow("stored") << qsizetype(70000) << 2 << 0;
+}
+
+void TestParallelEntrySource::entriesRoundTrip()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(int, threads);
+    QFETCH(int, level);
+    QTemporaryDir dir;
+    const QByteArray data = MailLikeData(size);
+    WriteFile(dir.filePath("Inbox"), data);
+    WriteFile(dir.filePath("Drafts"), MailLikeData(300));
+    const QString archive = dir.filePath("backup.zip");
+    TRecordingEvents events;
+    WriteArchive(archive, {dir.filePath("Inbox"), dir.filePath("Drafts")}, threads, level, events);
+    QCOMPARE(events.Bytes, size + 300);
+
+    TZipReader reader;
+    reader.Open(archive, true);
+    QCOMPARE(reader.EntryCount(), qint64(2));
+    const TZipEntry entry = reader.Entry(0);
+    QCOMPARE(entry.Size, qint64(size));
+    QCOMPARE(entry.Crc, Crc(data));
+    QCOMPARE(entry.CompressionMethod, uint16_t(level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE));
+    QCOMPARE(reader.ExtractToMemory(0), data);
+    QCOMPARE(reader.ExtractToMemory(1), MailLikeData(300));
+
+    for (const QStringList& command : {QStringList{"unzip", "-tqq"}, QStringList{"7z", "t"}}) {
+        if (QStandardPaths::findExecutable(command[0]).isEmpty())
+            continue;
+        QProcess tool;
+        tool.start(command[0], command.mid(1) << archive);
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY2(tool.exitCode() == 0, qPrintable(command[0] + ": " + tool.readAll()));
+    }
+}
+
+void TestParallelEntrySource::sameArchiveWhateverTheThreads()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("Inbox"), MailLikeData(5 * kDeflateChunkSize / 2));
+    WriteFile(dir.filePath("Sent"), MailLikeData(12345));
+    const QStringList files{dir.filePath("Inbox"), dir.filePath("Sent")};
+    QByteArray archives[2];
+    for (int threads : {1, 2}) {
+        const QString path = dir.filePath(QString("backup%1.zip").arg(threads));
+        TRecordingEvents events;
+        WriteArchive(path, files, threads, 6, events);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        archives[threads - 1] = file.readAll();
+    }
+    QVERIFY(!archives[0].isEmpty());
+    QVERIFY(archives[0] == archives[1]);
+}
+
+void TestParallelEntrySource::cancelLeavesNoArchive()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("Inbox"), MailLikeData(20 * kDeflateChunkSize));
+    const QString archive = dir.filePath("backup.zip");
+    TRecordingEvents events;
+    events.CancelAfter = 2 * kDeflateChunkSize;
+    try {
+        WriteArchive(archive, {dir.filePath("Inbox")}, 2, 6, events);
+        QFAIL("a cancelled archive was written");
+    } catch (const EZipError& e) {
+        QVERIFY(e.IsCancelled());
+    }
+    QVERIFY(events.Bytes < 20 * kDeflateChunkSize);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Inbox"});
+}
+
+QTEST_GUILESS_MAIN(TestParallelEntrySource)
+#include "TestParallelEntrySource.moc"
