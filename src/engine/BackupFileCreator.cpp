@@ -6,6 +6,7 @@
 #include "common/WindowsVersion.h"
 #include "engine/ArchiveTest.h"
 #include "engine/EngineMessages.h"
+#include "engine/ParallelEntrySource.h"
 #include "engine/PendingArchive.h"
 
 #include <QFile>
@@ -50,7 +51,8 @@ public:
 
 } // namespace
 
-TBackupFileCreator::TBackupFileCreator() : m_sources(std::make_unique<TFileEntrySourceFactory>())
+TBackupFileCreator::TBackupFileCreator()
+    : m_sources(std::make_unique<TParallelEntrySourceFactory>())
 {
     AllowStatuses(
         {psCompressing, psTestingCRC, psTestingCompleteness, psCancelled, psVerificationFailed});
@@ -78,7 +80,7 @@ TBackupCreationInfo* TBackupFileCreator::CreationInfo() const
 
 void TBackupFileCreator::SetEntrySourceFactory(std::unique_ptr<IEntrySourceFactory> factory)
 {
-    m_sources = factory ? std::move(factory) : std::make_unique<TFileEntrySourceFactory>();
+    m_sources = factory ? std::move(factory) : std::make_unique<TParallelEntrySourceFactory>();
 }
 
 QString TBackupFileCreator::ArchivePath() const
@@ -262,10 +264,14 @@ void TBackupFileCreator::WriteEntries(const QString& workPath)
         writer.SetEncryption(EncryptionOf(info.EncryptionMethod), password);
     writer.SetArchiveComment(comment);
     writer.SetCancelCallback([this] { return IsCancelled(); });
+    // Encrypted entries keep to the plain source, compressed and encrypted by libzip on this
+    // thread: handing already deflated data through its encryption is not tried yet.
+    TFileEntrySourceFactory plainSources;
+    IEntrySourceFactory& sources = password.isEmpty() ? *m_sources : plainSources;
     for (int i = 0; i < ZipInfos.size(); ++i) {
         const TZipInfo& zipInfo = ZipInfos[i];
-        TEntrySource source = m_sources->MakeSource(writer.Handle(), i, zipInfo.SourceFile,
-                                                    writer.CompressionLevel(), *this);
+        TEntrySource source = sources.MakeSource(writer.Handle(), i, zipInfo.SourceFile,
+                                                 writer.CompressionLevel(), *this);
         writer.AddSource(std::move(source.Source), zipInfo.ArchiveName,
                          zipInfo.Category->GetEntryComment(zipInfo.SourceFile),
                          source.AlreadyCompressed);
