@@ -165,7 +165,12 @@ bool ParseDigits(QStringView text, int maxDigits, int& value)
     return true;
 }
 
-enum class DateOrder { DMY, MDY, YMD };
+enum class DateOrder
+{
+    DMY,
+    MDY,
+    YMD
+};
 
 QDateTime TryParseDate(const QString& text, DateOrder order, QChar dateSep,
                        const QList<QChar>& timeSeps)
@@ -267,13 +272,33 @@ QChar LocaleTimeSeparator(const QLocale& locale)
 
 } // namespace
 
-QDateTime DateFromDayNumber(double days)
+namespace {
+
+QDateTime LocalDateFromDayNumber(double days)
 {
     const double whole = std::trunc(days);
     const double fraction = std::fabs(days - whole);
     const QDate date = QDate(1899, 12, 30).addDays(qint64(whole));
     const int msecs = int(std::llround(fraction * 86400000.0));
     return QDateTime(date, QTime(0, 0).addMSecs(std::min(msecs, 86399999)));
+}
+
+} // namespace
+
+QDateTime DateFromDayNumber(double days)
+{
+    // Days 0 and 1.0 mark dates never set or not readable, and every archive entry starts
+    // with them; each local date asks the C library for the time zone, which made opening a
+    // large backup several times slower.
+    if (days == 0.0) {
+        static const QDateTime zero = LocalDateFromDayNumber(0.0);
+        return zero;
+    }
+    if (days == 1.0) {
+        static const QDateTime one = LocalDateFromDayNumber(1.0);
+        return one;
+    }
+    return LocalDateFromDayNumber(days);
 }
 
 double DayNumberFromDate(const QDateTime& dateTime)
@@ -318,7 +343,8 @@ QDateTime ParseInfoDate(const QString& text, const QLocale& locale)
         if (result.isValid())
             return result;
     }
-    const struct {
+    const struct
+    {
         DateOrder order;
         char sep;
     } fallbacks[] = {{DateOrder::DMY, '.'}, {DateOrder::DMY, '/'}, {DateOrder::MDY, '/'}};
@@ -506,9 +532,10 @@ bool TFileInfoIniSection::HasKey(const QString& key) const
 
 bool TFileInfoIniSection::WriteBool(const QString& key, bool value, bool replace)
 {
-    return AddValue(std::make_unique<TFileInfoIniValue>(
-                        key, TInfoValueType::Bool, value ? QStringLiteral("1") : QStringLiteral("0")),
-                    replace);
+    return AddValue(
+        std::make_unique<TFileInfoIniValue>(key, TInfoValueType::Bool,
+                                            value ? QStringLiteral("1") : QStringLiteral("0")),
+        replace);
 }
 
 bool TFileInfoIniSection::WriteInteger(const QString& key, int value, bool replace)
@@ -676,8 +703,7 @@ bool TFileInfoIni::WriteBool(const QString& section, const QString& key, bool va
     return AddSection(section)->WriteBool(key, value, replace);
 }
 
-bool TFileInfoIni::WriteInteger(const QString& section, const QString& key, int value,
-                                bool replace)
+bool TFileInfoIni::WriteInteger(const QString& section, const QString& key, int value, bool replace)
 {
     return AddSection(section)->WriteInteger(key, value, replace);
 }
@@ -688,14 +714,14 @@ bool TFileInfoIni::WriteString(const QString& section, const QString& key, const
     return AddSection(section)->WriteString(key, value, replace);
 }
 
-bool TFileInfoIni::WriteStrings(const QString& section, const QString& key,
-                                const QStringList& list, bool replace)
+bool TFileInfoIni::WriteStrings(const QString& section, const QString& key, const QStringList& list,
+                                bool replace)
 {
     return AddSection(section)->WriteStrings(key, list, replace);
 }
 
-bool TFileInfoIni::WriteVersion(const QString& section, const QString& key,
-                                const TVersion& version, bool replace)
+bool TFileInfoIni::WriteVersion(const QString& section, const QString& key, const TVersion& version,
+                                bool replace)
 {
     return AddSection(section)->WriteVersion(key, version, replace);
 }

@@ -58,8 +58,8 @@ void TZipReader::Open(const QString& path, bool checkConsistency)
     Close();
     int code = ZIP_ER_OK;
     const QByteArray native = QFile::encodeName(path);
-    zip_t* archive = zip_open(native.constData(), ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0),
-                              &code);
+    zip_t* archive =
+        zip_open(native.constData(), ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0), &code);
     if (!archive)
         throw EZipError::FromCode(code, path);
     m_archive.reset(archive);
@@ -105,7 +105,9 @@ TZipEntry TZipReader::Entry(qint64 index) const
     if (st.valid & ZIP_STAT_CRC)
         entry.Crc = st.crc;
     if (st.valid & ZIP_STAT_MTIME)
-        entry.Modified = QDateTime::fromSecsSinceEpoch(qint64(st.mtime));
+        // UTC: the same instant, but a local time asks the C library for the time zone on
+        // every entry, which made reading a large directory several times slower.
+        entry.Modified = QDateTime::fromSecsSinceEpoch(qint64(st.mtime), Qt::UTC);
     if (st.valid & ZIP_STAT_COMP_METHOD)
         entry.CompressionMethod = st.comp_method;
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
@@ -145,7 +147,8 @@ void TZipReader::SetDefaultPassword(const QString& password)
 {
     RequireOpen();
     const QByteArray bytes = password.toUtf8();
-    if (zip_set_default_password(m_archive.get(), bytes.isEmpty() ? nullptr : bytes.constData()) != 0)
+    if (zip_set_default_password(m_archive.get(), bytes.isEmpty() ? nullptr : bytes.constData()) !=
+        0)
         throw EZipError::FromError(zip_get_error(m_archive.get()), QStringLiteral("password"));
 }
 
@@ -170,8 +173,8 @@ ZipFileHandle TZipReader::OpenEntry(qint64 index, const std::optional<QString>& 
     zip_file_t* file = nullptr;
     if (password) {
         const QByteArray bytes = password->toUtf8();
-        file = zip_fopen_index_encrypted(m_archive.get(), zip_uint64_t(index), 0,
-                                         bytes.constData());
+        file =
+            zip_fopen_index_encrypted(m_archive.get(), zip_uint64_t(index), 0, bytes.constData());
     } else {
         file = zip_fopen_index(m_archive.get(), zip_uint64_t(index), 0);
     }
@@ -312,8 +315,8 @@ void TZipWriter::SetEncryption(TZipEncryption method, const QString& password)
     m_password = method == TZipEncryption::None ? QByteArray() : password.toUtf8();
 }
 
-void TZipWriter::ApplyEntrySettings(qint64 index, const QString& entryName,
-                                    const QString& comment, bool setCompression)
+void TZipWriter::ApplyEntrySettings(qint64 index, const QString& entryName, const QString& comment,
+                                    bool setCompression)
 {
     zip_t* archive = m_archive.get();
     const auto idx = zip_uint64_t(index);
@@ -359,7 +362,8 @@ qint64 TZipWriter::AddSource(ZipSourceHandle source, const QString& entryName,
     RequireOpen();
     zip_t* archive = m_archive.get();
     const QByteArray name = entryName.toUtf8();
-    const zip_int64_t index = zip_file_add(archive, name.constData(), source.get(), ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index =
+        zip_file_add(archive, name.constData(), source.get(), ZIP_FL_ENC_UTF_8);
     if (index < 0)
         throw EZipError::FromError(zip_get_error(archive), entryName);
     source.release(); // the archive owns it now
@@ -393,8 +397,7 @@ qint64 TZipWriter::AddFile(const QString& diskPath, const QString& entryName,
     return AddSource(ZipSourceHandle(source), entryName, comment);
 }
 
-qint64 TZipWriter::AddData(const QByteArray& data, const QString& entryName,
-                           const QString& comment)
+qint64 TZipWriter::AddData(const QByteArray& data, const QString& entryName, const QString& comment)
 {
     RequireOpen();
     // The source keeps a pointer to the bytes until Close; a heap copy freed by libzip owns them.
@@ -434,8 +437,7 @@ void TZipWriter::Close()
 {
     RequireOpen();
     if (zip_close(m_archive.get()) != 0) {
-        const EZipError failure =
-            EZipError::FromError(zip_get_error(m_archive.get()), m_fileName);
+        const EZipError failure = EZipError::FromError(zip_get_error(m_archive.get()), m_fileName);
         Discard();
         throw failure;
     }
