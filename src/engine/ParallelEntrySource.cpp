@@ -56,7 +56,11 @@ public:
             return Read(static_cast<char*>(data), length);
         case ZIP_SOURCE_CLOSE:
             // Pieces still with a worker keep their own data alive and are dropped unread.
+            // libzip frees the sources only when the whole archive is done, so nothing of a
+            // finished entry may stay here.
             m_inFlight.clear();
+            m_current.reset();
+            m_dictionary = QByteArray();
             m_file.close();
             return 0;
         case ZIP_SOURCE_ERROR:
