@@ -1,4 +1,5 @@
 #include "format/ArchiveCommentWriter.h"
+#include "platform/DurableFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +97,8 @@ void ReplaceArchiveComment(const QString& path, const QByteArray& comment,
         out.setFileTime(modified, QFileDevice::FileModificationTime);
     if (!out.commit())
         throw EZipError(path + QStringLiteral(": ") + out.errorString(), ZIP_ER_WRITE);
+    // The rename must reach the medium too, or a power cut may bring back the old comment.
+    FlushFolderToDisk(QFileInfo(path).absolutePath());
     if (progress)
         progress(total, total);
 }
