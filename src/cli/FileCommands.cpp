@@ -5,6 +5,7 @@
 #include "cli/OpenBackup.h"
 #include "common/Messages.h"
 #include "engine/ArchiveTest.h"
+#include "engine/ReportText.h"
 #include "format/FileInfoIni.h"
 #include "format/FileStructure.h"
 #include "target/KavorenFileReader.h"
@@ -180,8 +181,9 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
     }
     if (context.ErrIsTerminal)
         context.Err << '\n';
-    for (const QString& entry : result.BadEntries)
-        context.Out << "damaged: " << entry << '\n';
+    // A failed test prints the report the viewer shows, so that a saved log reads the same.
+    if (!result.AllPassed())
+        context.Out << FileTestReport(result.BadEntries).Text() << '\n';
     context.Out << reader->Zip().EntryCount() << " entries, " << result.BadEntries.size()
                 << " damaged\n";
     return result.AllPassed() ? ecDone : ecFailed;

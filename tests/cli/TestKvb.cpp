@@ -337,7 +337,9 @@ void TestKvb::damagedBackupFailsTheTest()
     file.close();
     const Result test = Kvb({"test", m_target + QStringLiteral("mail.kvb")});
     QCOMPARE(test.Code, 1);
-    QVERIFY(test.Out.contains(QStringLiteral("damaged:")));
+    // The viewer's CRC report, naming the damaged entry.
+    QVERIFY(test.Out.contains(QStringLiteral("CRC-Error")));
+    QVERIFY(test.Out.contains(QStringLiteral("abook")));
 }
 
 void TestKvb::protectedBackupNeedsItsPassword()
