@@ -478,7 +478,8 @@ void TestThunderbirdApplication::badProfilesIni_data()
     QTest::newRow("unreadable") << QByteArray("<unreadable>") << true << 0;
     QTest::newRow("empty") << QByteArray() << true << 0;
     QTest::newRow("no profile section") << QByteArray("[General]\nStartWithLastProfile=1\n") << true << 0;
-    QTest::newRow("binary") << QByteArray("\x00\xff\xfe[\x01\n=\n[]\n\x80\x81=\x82", 18) << true << 0;
+    static const char binary[] = "\x00\xff\xfe[\x01\n=\n[]\n\x80\x81=\x82";
+    QTest::newRow("binary") << QByteArray(binary, sizeof binary - 1) << true << 0;
     QTest::newRow("unclosed section") << QByteArray("[Profile0\nPath=a\n") << true << 0;
     QTest::newRow("vanished profile folder")
         << QByteArray("[Profile0]\nName=gone\nPath=Profiles/gone\nDefault=1\n") << true << 1;
