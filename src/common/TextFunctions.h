@@ -41,7 +41,7 @@ QString UnescapeText(const QString& text, QChar escapeChar);
 
 // The lines of a text with CR LF, LF or CR line ends; the line end of the last line starts no
 // further line, so "a\r\nb\r\n" and "a\nb" are both two lines and "" is none.
-QStringList SplitTextLines(QString text);
+QStringList SplitTextLines(const QString& text);
 
 // The text (spaces around it ignored) converts to a floating-point number in the locale's
 // notation, without group separators.

@@ -1,5 +1,7 @@
 #include "format/FileInfoIni.h"
 
+#include "common/TextFunctions.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
@@ -27,25 +29,6 @@ QString TrimLine(const QString& line)
     while (end > begin && IsTrimmedChar(line[end - 1]))
         --end;
     return line.mid(begin, end - begin);
-}
-
-// Line breaks as a text list sees them: CR LF, a lone CR or a lone LF.
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
 }
 
 const QRegularExpression& SectionLinePattern()
@@ -424,7 +407,7 @@ void TFileInfoIniSection::LoadFromText(const QString& text)
 {
     Name.clear();
     m_values.clear();
-    const QStringList lines = SplitLines(TrimLine(text));
+    const QStringList lines = SplitTextLines(TrimLine(text));
     if (lines.isEmpty())
         return;
     const QRegularExpressionMatch head = SectionLinePattern().match(TrimLine(lines.first()));
@@ -789,7 +772,7 @@ void TFileInfoIni::LoadFromText(const QString& text)
             m_sections.push_back(TFileInfoIniSection::CreateFromText(block.join(kLineBreak)));
         block.clear();
     };
-    for (const QString& raw : SplitLines(text)) {
+    for (const QString& raw : SplitTextLines(text)) {
         const QString line = TrimLine(raw);
         if (line.isEmpty())
             continue;

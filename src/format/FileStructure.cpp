@@ -1,8 +1,8 @@
 #include "format/FileStructure.h"
 
-#include "format/ZipArchive.h"
-
 #include "common/FileFunctions.h"
+#include "common/TextFunctions.h"
+#include "format/ZipArchive.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,24 +45,6 @@ QString ExtensionOf(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot);
-}
-
-QStringList SplitTextLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
 }
 
 } // namespace

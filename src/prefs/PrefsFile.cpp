@@ -1,6 +1,7 @@
 #include "prefs/PrefsFile.h"
 
 #include "common/Messages.h"
+#include "common/TextFunctions.h"
 #include "prefs/PrefsText.h"
 
 #include <QDateTime>
@@ -234,26 +235,6 @@ QString RemoveBlockComments(const QString& text)
         out += c;
     }
     return out;
-}
-
-// Splits file text into lines at CR LF, LF or a lone CR; a final line break adds no line.
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
 }
 
 // The case-folded form of a line; ASCII, the usual case, is folded without Unicode tables.
@@ -539,7 +520,7 @@ TTBPrefsFile::TTBPrefsFile(const QString& fileName)
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         throw EPrefsFileNotFound(fileName);
     FileName = fileName;
-    Lines = SplitLines(DecodePrefsBytes(file.readAll()));
+    Lines = SplitTextLines(DecodePrefsBytes(file.readAll()));
     Parse();
 }
 
@@ -572,7 +553,7 @@ void TTBPrefsFile::Parse()
             return false;
         });
         const QStringList lines =
-            needsJoin ? SplitLines(RemoveBlockComments(Lines.join(QLatin1Char('\n')))) : Lines;
+            needsJoin ? SplitTextLines(RemoveBlockComments(Lines.join(QLatin1Char('\n')))) : Lines;
         TTBPrefsNode* lastNode = nullptr;
         for (const QString& rawLine : lines) {
             const QString line = TrimBlanks(rawLine);
