@@ -8,6 +8,8 @@
 // parallel entry source on one and two worker threads, so that one run gives their ratio.
 //
 // Usage: BenchBackupPipeline [MB]   (or KAVOREN_BENCH_MB; default 48)
+//        BenchBackupPipeline --write-corpus DIR MB, then --backup DIR ARCHIVE LEVEL THREADS
+//        (THREADS 0: libzip deflating), --test ARCHIVE or --extract ARCHIVE DIR: one job alone
 #include "engine/ArchiveTest.h"
 #include "engine/EntrySource.h"
 #include "engine/ParallelEntrySource.h"
@@ -242,6 +244,9 @@ int main(int argc, char** argv)
         return RunTest(args[2]);
     if (args.size() >= 4 && args[1] == "--extract")
         return RunExtract(args[2], args[3]);
+    // Leaves a corpus on disk, for profiling one job on its own.
+    if (args.size() >= 4 && args[1] == "--write-corpus")
+        return WriteCorpus(args[2], args[3].toLongLong() * 1000 * 1000) > 0 ? 0 : 1;
 
     qint64 mb = qEnvironmentVariableIntValue("KAVOREN_BENCH_MB");
     if (args.size() >= 2)

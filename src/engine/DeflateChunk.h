@@ -1,23 +1,54 @@
 #pragma once
 
-#include <QByteArray>
 #include <QtGlobal>
+#include <memory>
+#include <zlib.h>
 
-// One piece of a file deflated on its own, so that the pieces of one large file can be
-// compressed on several threads and still join into one standard deflate stream.
-struct TDeflatedChunk
-{
-    QByteArray Data; // raw deflate; ends byte-aligned (sync flush) unless it is the last piece
-    quint32 Crc = 0; // of the uncompressed input
-};
-
-// The size of the pieces and how much of the previous piece primes the next one: deflate looks
-// back at most 32 KiB, so a piece primed with that much compresses nearly as well as one stream.
+// The size of the pieces a file is cut into, and how much of the previous piece primes the next
+// one: deflate looks back at most 32 KiB, so a piece primed with that much compresses nearly as
+// well as one stream.
 constexpr qsizetype kDeflateChunkSize = 1 << 20;
 constexpr qsizetype kDeflateWindow = 32 * 1024;
 
-// Deflates input at level, primed with dictionary (the tail of the previous piece, empty for
-// the first). The last piece ends the stream; the others end on a byte boundary so that the
-// next piece can follow directly. Raises std::runtime_error when zlib fails.
-TDeflatedChunk DeflateChunk(const QByteArray& input, const QByteArray& dictionary, int level,
-                            bool last);
+// A byte buffer that keeps its memory when it is refilled: the pipeline reuses its buffers for
+// every piece, and fresh megabyte allocations would cost a page fault per page each time.
+class TByteBuffer
+{
+public:
+    char* Data() { return m_data.get(); }
+    const char* Data() const { return m_data.get(); }
+    qsizetype Size() const { return m_size; }
+    // Makes room for size bytes; the contents are undefined afterwards.
+    void Resize(qsizetype size);
+    // Keeps the first size bytes (size <= Size()).
+    void Truncate(qsizetype size) { m_size = size; }
+    void Assign(const char* bytes, qsizetype size);
+
+private:
+    std::unique_ptr<char[]> m_data;
+    qsizetype m_capacity = 0;
+    qsizetype m_size = 0;
+};
+
+// Deflates one piece of a file on its own, so that the pieces of one large file can be
+// compressed on several threads and still join into one standard deflate stream. One deflater
+// serves many pieces in turn: its zlib state is reset, not rebuilt, between them.
+class TChunkDeflater
+{
+public:
+    TChunkDeflater() = default;
+    ~TChunkDeflater();
+    TChunkDeflater(const TChunkDeflater&) = delete;
+    TChunkDeflater& operator=(const TChunkDeflater&) = delete;
+
+    // Deflates input at level into output (raw deflate), primed with dictionary (the tail of
+    // the previous piece; empty for the first). The last piece ends the stream; the others end
+    // on a byte boundary (sync flush) so that the next piece can follow directly. Returns the
+    // CRC-32 of the input. Raises std::runtime_error when zlib fails.
+    quint32 Deflate(const char* input, qsizetype inputSize, const char* dictionary,
+                    qsizetype dictionarySize, int level, bool last, TByteBuffer& output);
+
+private:
+    z_stream m_stream{};
+    int m_level = -1; // the level m_stream was made for; -1: none yet
+};

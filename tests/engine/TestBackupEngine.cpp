@@ -326,6 +326,15 @@ void TestBackupEngine::fileGrowingWhileCompressedEndsWithSizeReport()
     auto category = s.SourceCategory();
     TBackupFileCreator creator(MakeCreationInfo(s.Backups(), kBackupName, {category.get()}));
     const QString growing = s.Source() + QStringLiteral("sub/deeper/c.txt");
+    {
+        // Larger than what the backup reads ahead, so that most of it is still to be read
+        // when the entry is opened.
+        QFile big(growing);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QByteArray block(1 << 20, 'c');
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(big.write(block), qint64(block.size()));
+    }
     // The mail client appends to the file right after it was opened for the backup.
     creator.OnFile = [&](TBackupFileProcessor* p, const QString& file, TProcessStatus status,
                          const QString&) {

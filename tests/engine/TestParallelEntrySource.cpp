@@ -15,14 +15,22 @@ namespace {
 class TRecordingEvents : public IEntryReadEvents
 {
 public:
-    void EntryOpened(int, qint64) override {}
-    void EntryMissing(int) override {}
-    void EntryUnreadable(int) override {}
-    void BytesRead(qint64 count) override { Bytes += count; }
+    void EntryOpened(int index, qint64 size) override
+    {
+        Log << QString("opened %1 (%2)").arg(index).arg(size);
+    }
+    void EntryMissing(int index) override { Log << QString("missing %1").arg(index); }
+    void EntryUnreadable(int index) override { Log << QString("unreadable %1").arg(index); }
+    void BytesRead(qint64 count) override
+    {
+        Bytes += count;
+        Log << QString("read %1").arg(count);
+    }
     bool CancelRequested() const override { return CancelAfter >= 0 && Bytes > CancelAfter; }
 
     qint64 Bytes = 0;
     qint64 CancelAfter = -1;
+    QStringList Log;
 };
 
 // Text that compresses well mixed with bytes that do not, so that pieces differ in size.
@@ -82,6 +90,7 @@ private slots:
     void entriesRoundTrip_data();
     void entriesRoundTrip();
     void sameArchiveWhateverTheThreads();
+    void eventsComeInArchiveOrder();
     void cancelLeavesNoArchive();
 };
 
@@ -149,6 +158,49 @@ void TestParallelEntrySource::sameArchiveWhateverTheThreads()
     }
     QVERIFY(!archives[0].isEmpty());
     QVERIFY(archives[0] == archives[1]);
+}
+
+// Files are read ahead across entries, but the creator must hear of each entry (opened, missing,
+// its bytes) when libzip writes it: the file list and the progress depend on that order.
+void TestParallelEntrySource::eventsComeInArchiveOrder()
+{
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        files << dir.filePath(QString("msg%1.msf").arg(i));
+        WriteFile(files.last(), MailLikeData(100 + 37 * i));
+    }
+    files.insert(5, dir.filePath("vanished"));
+    files.insert(20, dir.filePath("Inbox"));
+    WriteFile(files[20], MailLikeData(2 * kDeflateChunkSize + 10));
+    QStringList expected;
+    for (int i = 0; i < files.size(); ++i) {
+        const QFileInfo info(files[i]);
+        if (!info.exists()) {
+            expected << QString("missing %1").arg(i);
+            continue;
+        }
+        expected << QString("opened %1 (%2)").arg(i).arg(info.size());
+        for (qint64 left = info.size(); left > 0; left -= kDeflateChunkSize)
+            expected << QString("read %1").arg(std::min<qint64>(left, kDeflateChunkSize));
+    }
+    QByteArray archives[2];
+    for (int threads : {1, 2}) {
+        const QString path = dir.filePath(QString("backup%1.zip").arg(threads));
+        TRecordingEvents events;
+        WriteArchive(path, files, threads, 1, events);
+        QCOMPARE(events.Log, expected);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        archives[threads - 1] = file.readAll();
+    }
+    QVERIFY(archives[0] == archives[1]);
+    TZipReader reader;
+    reader.Open(dir.filePath("backup2.zip"), true);
+    QCOMPARE(reader.EntryCount(), qint64(files.size()));
+    QCOMPARE(reader.Entry(5).Size, qint64(0));
+    QCOMPARE(reader.ExtractToMemory(20), MailLikeData(2 * kDeflateChunkSize + 10));
+    QCOMPARE(reader.ExtractToMemory(39), MailLikeData(100 + 37 * 37));
 }
 
 void TestParallelEntrySource::cancelLeavesNoArchive()
