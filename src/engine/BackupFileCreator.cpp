@@ -264,10 +264,8 @@ void TBackupFileCreator::WriteEntries(const QString& workPath)
         writer.SetEncryption(EncryptionOf(info.EncryptionMethod), password);
     writer.SetArchiveComment(comment);
     writer.SetCancelCallback([this] { return IsCancelled(); });
-    // Encrypted entries keep to the plain source, compressed and encrypted by libzip on this
-    // thread: handing already deflated data through its encryption is not tried yet.
-    TFileEntrySourceFactory plainSources;
-    IEntrySourceFactory& sources = password.isEmpty() ? *m_sources : plainSources;
+    // Encrypted entries take the same sources: libzip encrypts the deflated data they deliver.
+    IEntrySourceFactory& sources = *m_sources;
     for (int i = 0; i < ZipInfos.size(); ++i) {
         const TZipInfo& zipInfo = ZipInfos[i];
         TEntrySource source = sources.MakeSource(writer.Handle(), i, zipInfo.SourceFile,

@@ -12,6 +12,8 @@
 
 namespace {
 
+const QString kPassword = QStringLiteral("correct horse");
+
 class TRecordingEvents : public IEntryReadEvents
 {
 public:
@@ -60,12 +62,14 @@ void WriteFile(const QString& path, const QByteArray& data)
 }
 
 void WriteArchive(const QString& archive, const QStringList& files, int threads, int level,
-                  TRecordingEvents& events)
+                  TRecordingEvents& events, TZipEncryption encryption = TZipEncryption::None)
 {
     TParallelEntrySourceFactory sources(threads);
     TZipWriter writer;
     writer.Create(archive);
     writer.SetCompressionLevel(level);
+    if (encryption != TZipEncryption::None)
+        writer.SetEncryption(encryption, kPassword);
     for (int i = 0; i < files.size(); ++i) {
         TEntrySource source = sources.MakeSource(writer.Handle(), i, files[i], level, events);
         writer.AddSource(std::move(source.Source), QFileInfo(files[i]).fileName(), QString(),
@@ -91,6 +95,8 @@ private slots:
     void entriesRoundTrip();
     void sameArchiveWhateverTheThreads();
     void eventsComeInArchiveOrder();
+    void encryptedEntries_data();
+    void encryptedEntries();
     void cancelLeavesNoArchive();
 };
 
@@ -201,6 +207,47 @@ void TestParallelEntrySource::eventsComeInArchiveOrder()
     QCOMPARE(reader.Entry(5).Size, qint64(0));
     QCOMPARE(reader.ExtractToMemory(20), MailLikeData(2 * kDeflateChunkSize + 10));
     QCOMPARE(reader.ExtractToMemory(39), MailLikeData(100 + 37 * 37));
+}
+
+void TestParallelEntrySource::encryptedEntries_data()
+{
+    QTest::addColumn<TZipEncryption>("encryption");
+    QTest::addColumn<QStringList>("check"); // an outside tool that must accept the archive
+    QTest::newRow("AES-256") << TZipEncryption::Aes256 << QStringList{"7z", "t", "-p" + kPassword};
+    QTest::newRow("AES-128") << TZipEncryption::Aes128 << QStringList{"7z", "t", "-p" + kPassword};
+    QTest::newRow("PKWARE") << TZipEncryption::TraditionalPkware
+                            << QStringList{"unzip", "-tqq", "-P", kPassword};
+}
+
+// libzip encrypts the deflated pieces as they come; the CRC and sizes from the end of the
+// source must still land in the headers that the decrypting reader checks.
+void TestParallelEntrySource::encryptedEntries()
+{
+    QFETCH(TZipEncryption, encryption);
+    QFETCH(QStringList, check);
+    QTemporaryDir dir;
+    const QByteArray big = MailLikeData(2 * kDeflateChunkSize + 999);
+    WriteFile(dir.filePath("Inbox"), big);
+    WriteFile(dir.filePath("Drafts"), MailLikeData(300));
+    WriteFile(dir.filePath("empty"), QByteArray());
+    const QString archive = dir.filePath("backup.zip");
+    TRecordingEvents events;
+    WriteArchive(archive, {dir.filePath("Inbox"), dir.filePath("Drafts"), dir.filePath("empty")}, 2,
+                 6, events, encryption);
+
+    TZipReader reader;
+    reader.Open(archive, true);
+    QVERIFY(reader.Entry(0).IsEncrypted());
+    QCOMPARE(reader.ExtractToMemory(0, kPassword), big);
+    QCOMPARE(reader.ExtractToMemory(1, kPassword), MailLikeData(300));
+    QCOMPARE(reader.ExtractToMemory(2, kPassword), QByteArray());
+    QVERIFY_THROWS_EXCEPTION(EZipError, reader.ExtractToMemory(0, QStringLiteral("wrong")));
+    if (QStandardPaths::findExecutable(check[0]).isEmpty())
+        return;
+    QProcess tool;
+    tool.start(check[0], check.mid(1) << archive);
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY2(tool.exitCode() == 0, qPrintable(check[0] + ": " + tool.readAll()));
 }
 
 void TestParallelEntrySource::cancelLeavesNoArchive()
