@@ -1,9 +1,10 @@
 #include "format/ZipArchive.h"
 
+#include "platform/StagedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -229,29 +230,43 @@ QByteArray TZipReader::ExtractToMemory(qint64 index, const std::optional<QString
     return data;
 }
 
+void TZipReader::ExtractToStagedFile(qint64 index, TStagedFile& staged,
+                                     const std::optional<QString>& password,
+                                     const TZipReadProgress& progress, bool flush) const
+{
+    const QString& target = staged.Target();
+    const auto failure = [&](int zipError) {
+        const int code = staged.ErrorCode();
+        staged.Discard();
+        return EZipError(Context(target, staged.ErrorText()), zipError, code);
+    };
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        throw EZipError::FromCode(ZIP_ER_WRITE, target);
+    if (!staged.Open())
+        throw failure(ZIP_ER_OPEN);
+    // Taken before the data, so that an empty entry gets its time too.
+    const QDateTime modified = Entry(index).Modified;
+    try {
+        ReadEntry(index, password, progress, [&](const char* bytes, qint64 n, const TZipEntry&) {
+            if (!staged.Write(bytes, n))
+                throw failure(ZIP_ER_WRITE);
+        });
+    } catch (...) {
+        staged.Discard();
+        throw;
+    }
+    if (!staged.Close(modified, flush))
+        throw failure(ZIP_ER_WRITE);
+}
+
 void TZipReader::ExtractToFile(qint64 index, const QString& target,
                                const std::optional<QString>& password,
                                const TZipReadProgress& progress) const
 {
-    const QFileInfo info(target);
-    if (!QDir().mkpath(info.absolutePath()))
-        throw EZipError::FromCode(ZIP_ER_WRITE, target);
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EZipError(Context(target, out.errorString()), ZIP_ER_OPEN);
-    QDateTime modified;
-    ReadEntry(index, password, progress, [&](const char* bytes, qint64 n, const TZipEntry& entry) {
-        modified = entry.Modified;
-        if (out.write(bytes, n) != n)
-            throw EZipError(Context(target, out.errorString()), ZIP_ER_WRITE);
-    });
-    if (!out.commit())
-        throw EZipError(Context(target, out.errorString()), ZIP_ER_WRITE);
-    if (modified.isValid()) {
-        QFile written(target);
-        if (written.open(QIODevice::ReadWrite))
-            written.setFileTime(modified, QFileDevice::FileModificationTime);
-    }
+    TStagedFile staged(target);
+    ExtractToStagedFile(index, staged, password, progress, true);
+    if (!staged.Commit())
+        throw EZipError(Context(target, staged.ErrorText()), ZIP_ER_WRITE, staged.ErrorCode());
 }
 
 void TZipReader::TestEntry(qint64 index, const std::optional<QString>& password,

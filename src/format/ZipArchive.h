@@ -14,13 +14,18 @@
 #include <stdexcept>
 #include <zip.h>
 
-struct ZipDiscard {
+class TStagedFile;
+
+struct ZipDiscard
+{
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
-struct ZipFileClose {
+struct ZipFileClose
+{
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
-struct ZipSourceFree {
+struct ZipSourceFree
+{
     void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
 // An archive handle that is discarded (nothing written) unless it was closed successfully.
@@ -54,7 +59,8 @@ private:
 };
 
 // One entry of the central directory.
-struct TZipEntry {
+struct TZipEntry
+{
     qint64 Index = -1;
     QString Name; // as stored, "/" separated; decoded from UTF-8 (or CP437 when not flagged)
     qint64 Size = 0;
@@ -102,10 +108,17 @@ public:
     QByteArray ExtractToMemory(qint64 index, const std::optional<QString>& password = {},
                                qint64 maxBytes = kZipMaxMemoryEntry) const;
     // Streams the entry into target (folders created as needed). The file appears only when
-    // the whole entry was read and its CRC matched; an existing file is replaced then.
+    // the whole entry was read with a good CRC and is on the medium; an existing file is
+    // replaced then.
     void ExtractToFile(qint64 index, const QString& target,
                        const std::optional<QString>& password = {},
                        const TZipReadProgress& progress = {}) const;
+    // Streams the entry into a new temporary file beside the staged file's target (folders
+    // created as needed) and closes it with the entry's time, without waiting for the medium.
+    // The caller commits it; on failure it is removed.
+    void ExtractToStagedFile(qint64 index, TStagedFile& staged,
+                             const std::optional<QString>& password = {},
+                             const TZipReadProgress& progress = {}, bool flush = false) const;
     // Reads the entry to its end; raises EZipError (IsCrcError) when the data is damaged.
     void TestEntry(qint64 index, const std::optional<QString>& password = {},
                    const TZipReadProgress& progress = {}) const;
@@ -121,7 +134,14 @@ private:
     QString m_fileName;
 };
 
-enum class TZipEncryption { None, Aes128, Aes192, Aes256, TraditionalPkware };
+enum class TZipEncryption
+{
+    None,
+    Aes128,
+    Aes192,
+    Aes256,
+    TraditionalPkware
+};
 
 class TZipWriter
 {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// A file written under a temporary name in the folder of the file it is to become, so that
+// the target is replaced only by a complete file and never shows a half-written one. Until it
+// is given its name, the temporary file goes when the object goes.
+class TStagedFile
+{
+public:
+    explicit TStagedFile(const QString& target);
+    ~TStagedFile();
+    TStagedFile(TStagedFile&& other) noexcept;
+    TStagedFile& operator=(TStagedFile&& other) noexcept;
+    TStagedFile(const TStagedFile&) = delete;
+    TStagedFile& operator=(const TStagedFile&) = delete;
+
+    // Creates the temporary file (not its folder). A file at the target lends it its
+    // permissions; a new one gets the usual ones of the user's umask.
+    bool Open();
+    bool Write(const char* data, qint64 size);
+    // Gives the file its modification time (when valid) and closes it. Without flush the data
+    // may still be in the cache: FlushFileSystemsToDisk before Commit when it must survive a
+    // crash.
+    bool Close(const QDateTime& modified, bool flush);
+    // Renames the temporary file to the target, replacing a file there.
+    bool Commit();
+    // Removes the temporary file (also done by the destructor unless committed).
+    void Discard();
+
+    const QString& Target() const { return m_target; }
+    const QString& TemporaryPath() const { return m_temporary; }
+    // errno of the last failure, 0 when none
+    int ErrorCode() const { return m_error; }
+    QString ErrorText() const;
+
+private:
+    bool Fail();
+
+    QString m_target;
+    QString m_temporary;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// Flushes everything written so far to each file system that holds one of the paths, with one
+// call per file system; far cheaper than a flush per file when many small files were written.
+// False when one of them reports a failed write.
+bool FlushFileSystemsToDisk(const QStringList& paths);
