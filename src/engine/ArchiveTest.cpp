@@ -1,6 +1,6 @@
 #include "engine/ArchiveTest.h"
 
-#include "format/ZipArchive.h"
+#include "engine/ArchiveWorkers.h"
 
 #include <QLoggingCategory>
 
@@ -10,50 +10,76 @@
 Q_LOGGING_CATEGORY(lcArchiveTest, "kavoren.engine.test")
 
 TArchiveTestResult TestArchive(const QString& path, const QString& password,
-                               const TArchiveTestCallbacks& callbacks)
+                               const TArchiveTestCallbacks& callbacks, int threads)
 {
-    TZipReader reader;
-    reader.Open(path);
-    const QList<TZipEntry> entries = reader.Entries();
+    TArchiveWorkers workers(path, threads > 0 ? threads : TArchiveWorkers::DefaultThreadCount());
+    const QList<TZipEntry> entries = workers.Reader().Entries();
+    QList<TArchiveWorkers::TTask> tasks;
+    tasks.reserve(entries.size());
     qint64 total = 0;
-    // Sizes come from the archive's directory and may be damaged: the sum saturates.
-    for (const TZipEntry& entry : entries)
+    for (const TZipEntry& entry : entries) {
+        tasks.append({entry.Index, entry.Size});
+        // Sizes come from the archive's directory and may be damaged: the sum saturates.
         total += std::min<qint64>(entry.Size, std::numeric_limits<qint64>::max() - total);
+    }
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const auto& a, const auto& b) { return a.Size > b.Size; });
     const std::optional<QString> key =
         password.isEmpty() ? std::nullopt : std::optional<QString>(password);
 
     TArchiveTestResult result;
-    qint64 doneBefore = 0;
-    int lastPercent = -1;
-    const auto report = [&](qint64 done) {
-        const int percent = total > 0 ? int(done * 100 / total) : 100;
-        if (percent != lastPercent && callbacks.Progress)
-            callbacks.Progress(percent);
-        lastPercent = percent;
+    QList<bool> bad(entries.size(), false);
+    TPercentMeter percent(total);
+    const auto cancelRequested = [&] {
+        return callbacks.CancelRequested && callbacks.CancelRequested();
     };
-    for (const TZipEntry& entry : entries) {
-        if (callbacks.CancelRequested && callbacks.CancelRequested()) {
-            result.Cancelled = true;
-            break;
+    const auto reportProgress = [&] {
+        const int now = percent.Advance(workers.BytesDone());
+        if (now >= 0 && callbacks.Progress)
+            callbacks.Progress(now);
+    };
+    if (cancelRequested()) {
+        result.Cancelled = true;
+        return result;
+    }
+
+    TArchiveWorkers::TListener listener;
+    listener.Event = [&](const TArchiveWorkers::TEvent& event) {
+        const qint64 index = tasks[event.Position].ZipIndex;
+        if (event.Kind == TArchiveWorkers::TEventKind::Started) {
+            if (callbacks.EntryStarted && !result.Cancelled)
+                callbacks.EntryStarted(entries[index].Name);
+            return;
         }
-        if (callbacks.EntryStarted)
-            callbacks.EntryStarted(entry.Name);
+        if (event.Kind != TArchiveWorkers::TEventKind::Failed)
+            return;
         try {
-            reader.TestEntry(entry.Index, entry.IsEncrypted() ? key : std::nullopt,
-                             [&](qint64 done, qint64) {
-                                 report(doneBefore + done);
-                                 return !(callbacks.CancelRequested && callbacks.CancelRequested());
-                             });
+            std::rethrow_exception(event.Error);
         } catch (const EZipError& e) {
-            if (e.IsCancelled()) {
-                result.Cancelled = true;
-                break;
-            }
+            if (e.IsCancelled())
+                return;
             qCWarning(lcArchiveTest) << "entry failed the test:" << e.Message();
-            result.BadEntries << entry.Name;
+            bad[index] = true;
         }
-        doneBefore += entry.Size;
-        report(doneBefore);
+    };
+    listener.Tick = [&] {
+        if (!result.Cancelled && cancelRequested()) {
+            result.Cancelled = true;
+            workers.StopAfter(-1);
+        }
+        reportProgress();
+    };
+    workers.Run(
+        tasks,
+        [&](const TZipReader& reader, int position, const TZipReadProgress& progress) {
+            const qint64 index = tasks.at(position).ZipIndex;
+            reader.TestEntry(index, entries[index].IsEncrypted() ? key : std::nullopt, progress);
+        },
+        listener, false);
+
+    for (const TZipEntry& entry : entries) {
+        if (bad[entry.Index])
+            result.BadEntries << entry.Name;
     }
     return result;
 }

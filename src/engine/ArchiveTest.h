@@ -13,15 +13,17 @@ struct TArchiveTestResult
     bool AllPassed() const { return BadEntries.isEmpty() && !Cancelled; }
 };
 
+// Each is called on the thread that calls TestArchive, whatever thread reads the entry.
 struct TArchiveTestCallbacks
 {
     std::function<bool()> CancelRequested;
-    std::function<void(const QString& entryName)> EntryStarted;
-    std::function<void(int percent)> Progress; // by uncompressed bytes
+    std::function<void(const QString& entryName)> EntryStarted; // in the order entries start
+    std::function<void(int percent)> Progress;                  // by uncompressed bytes
 };
 
-// Decompresses (and decrypts with password) every entry into nothing and compares its CRC.
-// An archive that cannot be opened raises EZipError; a damaged entry is listed and the test
-// goes on with the next one.
+// Decompresses (and decrypts with password) every entry into nothing and compares its CRC, on
+// threads threads (0: one per core), largest entries first so that no thread is left with a
+// big one at the end. An archive that cannot be opened raises EZipError; a damaged entry is
+// listed and the test goes on with the others.
 TArchiveTestResult TestArchive(const QString& path, const QString& password,
-                               const TArchiveTestCallbacks& callbacks = {});
+                               const TArchiveTestCallbacks& callbacks = {}, int threads = 0);

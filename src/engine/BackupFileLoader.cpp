@@ -3,6 +3,7 @@
 #include "categories/BackupCategory.h"
 #include "common/Messages.h"
 #include "engine/EngineMessages.h"
+#include "engine/TargetExtraction.h"
 #include "format/FileStructure.h"
 #include "format/ZipArchive.h"
 #include "prefs/PrefsFile.h"
@@ -143,6 +144,36 @@ void TBackupFileLoader::PrepareCategory(TBackupCategory* category, QStringList& 
     }
 }
 
+namespace {
+
+// The loader's handlers for what the extraction reports.
+class TLoaderExtractionEvents : public IExtractionEvents
+{
+public:
+    TLoaderExtractionEvents(const QList<int>& present, qint64 total,
+                            std::function<void(int)> startUnZip, std::function<void(int)> percent)
+        : m_present(present), m_meter(total), m_startUnZip(std::move(startUnZip)),
+          m_percent(std::move(percent))
+    {
+    }
+    void EntryStarted(int item) override { m_startUnZip(m_present[item]); }
+    void BytesDone(qint64 bytes) override
+    {
+        const int percent = m_meter.Advance(bytes);
+        if (percent >= 0)
+            m_percent(percent);
+    }
+    int LastPercent() const { return m_meter.Last(); }
+
+private:
+    const QList<int>& m_present;
+    TPercentMeter m_meter;
+    std::function<void(int)> m_startUnZip;
+    std::function<void(int)> m_percent;
+};
+
+} // namespace
+
 bool TBackupFileLoader::ExtractEntries()
 {
     const TBackupRestoreInfo& info = *RestoreInfo();
@@ -151,45 +182,40 @@ bool TBackupFileLoader::ExtractEntries()
     std::stable_sort(order.begin(), order.end(),
                      [this](int a, int b) { return ZipInfos[a].ZipIndex < ZipInfos[b].ZipIndex; });
     try {
-        TZipReader reader;
-        reader.Open(ArchivePath());
+        TArchiveWorkers workers(ArchivePath(), ExtractionThreads > 0
+                                                   ? ExtractionThreads
+                                                   : TArchiveWorkers::DefaultThreadCount());
+        const TZipReader& reader = workers.Reader();
         // The directory read when the file was opened must still describe the file.
         QList<int> present;
+        QList<TExtractionItem> items;
         qint64 total = 0;
         const qint64 count = reader.EntryCount();
+        int group = 0;
         for (int i : order) {
             const TZipInfo& zipInfo = ZipInfos[i];
-            if (zipInfo.ZipIndex < count &&
-                reader.Entry(zipInfo.ZipIndex).Name == zipInfo.ArchiveName) {
-                present << i;
-                total += reader.Entry(zipInfo.ZipIndex).Size;
-            }
+            if (zipInfo.ZipIndex >= count)
+                continue;
+            const TZipEntry entry = reader.Entry(zipInfo.ZipIndex);
+            if (entry.Name != zipInfo.ArchiveName)
+                continue;
+            // The categories' hooks see the files of one category at a time, as in archive order.
+            if (!present.isEmpty() && ZipInfos[present.last()].Category != zipInfo.Category)
+                ++group;
+            present << i;
+            items.append({entry.Index, entry.Size, zipInfo.SourceFile, group});
+            total += entry.Size;
         }
         HandleStartUnZipInfo(int(present.size()));
 
         const std::optional<QString> password =
             info.Password.isEmpty() ? std::nullopt : std::optional<QString>(info.Password);
-        qint64 doneBefore = 0;
-        int lastPercent = -1;
-        for (int i : present) {
-            HandleStartUnZip(i);
-            const TZipInfo& zipInfo = ZipInfos[i];
-            const TZipEntry entry = reader.Entry(zipInfo.ZipIndex);
-            // The target is replaced only once the whole entry was read with a good CRC.
-            reader.ExtractToFile(
-                zipInfo.ZipIndex, zipInfo.SourceFile, entry.IsEncrypted() ? password : std::nullopt,
-                [&](qint64 done, qint64) {
-                    const int percent = total > 0 ? int((doneBefore + done) * 100 / total) : 100;
-                    if (percent != lastPercent) {
-                        lastPercent = percent;
-                        HandleTotalPercentDone(percent);
-                    }
-                    return true;
-                });
-            doneBefore += entry.Size;
-        }
+        TLoaderExtractionEvents events(
+            present, total, [this](int index) { HandleStartUnZip(index); },
+            [this](int percent) { HandleTotalPercentDone(percent); });
+        ExtractToTargets(workers, items, password, events);
         HandleUnZipComplete();
-        if (lastPercent != 100)
+        if (events.LastPercent() != 100)
             HandleTotalPercentDone(100);
         return true;
     } catch (const EZipError& e) {

@@ -15,6 +15,9 @@ public:
     void Execute() override;
     TBackupRestoreInfo* RestoreInfo() const;
 
+    // Threads that write the restored files; 0: one per core.
+    int ExtractionThreads = 0;
+
 protected:
     void HandleStartUnZip(int index) override;
     void HandleStartUnZipInfo(int count) override;

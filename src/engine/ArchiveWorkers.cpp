@@ -1,0 +1,161 @@
+#include "engine/ArchiveWorkers.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// How long the calling thread waits for news before it looks at progress and cancel again.
+constexpr std::chrono::milliseconds kTickInterval{20};
+
+} // namespace
+
+struct TArchiveWorkers::TShared
+{
+    TShared(const QList<TTask>& tasks, const TWork& work, bool stopOnFailure)
+        : Tasks(tasks), Work(work), StopOnFailure(stopOnFailure)
+    {
+    }
+
+    const QList<TTask>& Tasks;
+    const TWork& Work;
+    const bool StopOnFailure;
+    std::atomic<int> Next{0};
+    std::mutex Mutex;
+    std::condition_variable AllEnded;
+    std::vector<TEvent> Events; // guarded by Mutex
+    int Running = 0;            // guarded by Mutex
+
+    void Post(TEventKind kind, int position, std::exception_ptr error = {})
+    {
+        const std::lock_guard lock(Mutex);
+        Events.push_back({kind, position, std::move(error)});
+    }
+};
+
+TArchiveWorkers::TArchiveWorkers(const QString& path, int threads)
+{
+    for (int i = 0; i < std::max(1, threads); ++i) {
+        auto reader = std::make_unique<TZipReader>();
+        reader->Open(path);
+        m_readers.push_back(std::move(reader));
+    }
+}
+
+TArchiveWorkers::~TArchiveWorkers() = default;
+
+int TArchiveWorkers::DefaultThreadCount()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+void TArchiveWorkers::StopAfter(int position)
+{
+    int current = m_stopAfter.load();
+    while (position < current && !m_stopAfter.compare_exchange_weak(current, position)) {
+    }
+}
+
+void TArchiveWorkers::Work(const TZipReader& reader, TShared& shared)
+{
+    for (;;) {
+        const int position = shared.Next.fetch_add(1);
+        if (position >= shared.Tasks.size() || position > m_stopAfter.load())
+            break;
+        const TTask& task = shared.Tasks[position];
+        shared.Post(TEventKind::Started, position);
+        qint64 counted = 0;
+        const TZipReadProgress progress = [&](qint64 done, qint64) {
+            if (done > counted) {
+                m_bytesDone += done - counted;
+                counted = done;
+            }
+            return position <= m_stopAfter.load();
+        };
+        try {
+            shared.Work(reader, position, progress);
+            shared.Post(TEventKind::Finished, position);
+        } catch (...) {
+            if (shared.StopOnFailure)
+                StopAfter(position);
+            shared.Post(TEventKind::Failed, position, std::current_exception());
+        }
+        if (task.Size > counted)
+            m_bytesDone += task.Size - counted;
+    }
+    const std::lock_guard lock(shared.Mutex);
+    if (--shared.Running == 0)
+        shared.AllEnded.notify_all();
+}
+
+void TArchiveWorkers::Run(const QList<TTask>& tasks, const TWork& work, const TListener& listener,
+                          bool stopOnFailure)
+{
+    m_stopAfter = INT_MAX;
+    TShared shared(tasks, work, stopOnFailure);
+    std::vector<std::thread> threads;
+    std::exception_ptr failure;
+    try {
+        for (const auto& reader : m_readers) {
+            {
+                const std::lock_guard lock(shared.Mutex);
+                ++shared.Running;
+            }
+            threads.emplace_back([this, &reader, &shared] { Work(*reader, shared); });
+        }
+    } catch (...) {
+        // A thread that could not start: those that did are stopped and waited for.
+        failure = std::current_exception();
+        StopAfter(-1);
+        const std::lock_guard lock(shared.Mutex);
+        --shared.Running;
+    }
+
+    for (;;) {
+        std::vector<TEvent> events;
+        bool ended = false;
+        {
+            std::unique_lock lock(shared.Mutex);
+            shared.AllEnded.wait_for(lock, kTickInterval, [&] { return shared.Running == 0; });
+            events.swap(shared.Events);
+            ended = shared.Running == 0;
+        }
+        if (!failure) {
+            try {
+                for (const TEvent& event : events) {
+                    if (listener.Event)
+                        listener.Event(event);
+                }
+                if (listener.Tick)
+                    listener.Tick();
+            } catch (...) {
+                failure = std::current_exception();
+                StopAfter(-1);
+            }
+        }
+        if (ended)
+            break;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+int TPercentMeter::Advance(qint64 done)
+{
+    const int percent =
+        m_total > 0
+            ? int(std::min<__int128>(100, __int128(std::max<qint64>(0, done)) * 100 / m_total))
+            : 100;
+    if (percent <= m_last)
+        return -1;
+    m_last = percent;
+    return percent;
+}

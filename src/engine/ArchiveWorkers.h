@@ -1,0 +1,92 @@
+#pragma once
+
+#include "format/ZipArchive.h"
+
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Reads entries of one archive on several threads, each with a handle of its own on the file
+// (a libzip archive must not be shared between threads), while the calling thread hears of
+// every start and end and may stop the work. Every callback but the work itself runs on the
+// calling thread, so that the engine's events keep firing on the thread that runs it.
+class TArchiveWorkers
+{
+public:
+    struct TTask
+    {
+        qint64 ZipIndex = -1;
+        qint64 Size = 0; // from the directory; counted as done when the task ends
+    };
+    enum class TEventKind
+    {
+        Started,
+        Finished,
+        Failed,
+    };
+    struct TEvent
+    {
+        TEventKind Kind = TEventKind::Started;
+        int Position = 0;         // in the list given to Run
+        std::exception_ptr Error; // Failed only
+    };
+    // Runs on a worker thread with that worker's reader; passes progress to the reader so that
+    // a stop reaches a running entry at its next piece.
+    using TWork = std::function<void(const TZipReader& reader, int position,
+                                     const TZipReadProgress& progress)>;
+    struct TListener
+    {
+        std::function<void(const TEvent&)> Event;
+        // After the events of a round, at least every few hundredths of a second.
+        std::function<void()> Tick;
+    };
+
+    // Opens the archive once per thread (at least one); raises EZipError when it cannot.
+    TArchiveWorkers(const QString& path, int threads);
+    ~TArchiveWorkers();
+    TArchiveWorkers(const TArchiveWorkers&) = delete;
+    TArchiveWorkers& operator=(const TArchiveWorkers&) = delete;
+
+    // One handle for the calling thread's own reading while no Run is going on.
+    const TZipReader& Reader() const { return *m_readers.front(); }
+    int ThreadCount() const { return int(m_readers.size()); }
+
+    // Hands the tasks out in the order given and returns when each has ended or was stopped.
+    // With stopOnFailure, a failed task stops every task after it (see StopAfter).
+    void Run(const QList<TTask>& tasks, const TWork& work, const TListener& listener,
+             bool stopOnFailure);
+    // No task after that position starts any more and the running ones after it stop at their
+    // next piece (EZipError, IsCancelled); -1 stops all. Any thread.
+    void StopAfter(int position);
+    // Bytes done over all runs: what was read of running tasks, the size of ended ones.
+    qint64 BytesDone() const { return m_bytesDone.load(); }
+
+    // One thread per core.
+    static int DefaultThreadCount();
+
+private:
+    struct TShared;
+    void Work(const TZipReader& reader, TShared& shared);
+
+    std::vector<std::unique_ptr<TZipReader>> m_readers;
+    std::atomic<int> m_stopAfter{0};
+    std::atomic<qint64> m_bytesDone{0};
+};
+
+// The whole percent of done against total, reported only when it grows.
+class TPercentMeter
+{
+public:
+    explicit TPercentMeter(qint64 total) : m_total(total) {}
+    // The new percent, or -1 when it did not grow.
+    int Advance(qint64 done);
+    int Last() const { return m_last; }
+
+private:
+    qint64 m_total;
+    int m_last = -1;
+};

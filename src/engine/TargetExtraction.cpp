@@ -1,0 +1,143 @@
+#include "engine/TargetExtraction.h"
+
+#include "platform/StagedFile.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+// A batch is flushed and renamed once this much of it is finished: large enough that the
+// flush is rare, small enough that a crash leaves few temporary files behind.
+constexpr int kBatchFiles = 1000;
+constexpr qint64 kBatchBytes = 256LL * 1024 * 1024;
+
+// The run of items of one group.
+class TGroupExtraction
+{
+public:
+    TGroupExtraction(TArchiveWorkers& workers, const QList<TExtractionItem>& items, int begin,
+                     int end, const std::optional<QString>& password, IExtractionEvents& events)
+        : m_workers(workers), m_items(items), m_begin(begin), m_count(end - begin),
+          m_password(password), m_events(events), m_started(m_count, false),
+          m_finished(m_count, false), m_failedAt(m_count)
+    {
+        m_staged.reserve(size_t(m_count));
+        for (int i = begin; i < end; ++i) {
+            m_staged.emplace_back(items[i].Target);
+            m_tasks.append({items[i].ZipIndex, items[i].Size});
+        }
+    }
+
+    void Run()
+    {
+        TArchiveWorkers::TListener listener;
+        listener.Event = [this](const TArchiveWorkers::TEvent& event) { Take(event); };
+        listener.Tick = [this] { Advance(false); };
+        m_workers.Run(
+            m_tasks,
+            [this](const TZipReader& reader, int position, const TZipReadProgress& progress) {
+                const qint64 index = m_tasks.at(position).ZipIndex;
+                const bool encrypted = reader.Entry(index).IsEncrypted();
+                reader.ExtractToStagedFile(index, m_staged[size_t(position)],
+                                           encrypted ? m_password : std::nullopt, progress);
+            },
+            listener, true);
+        // Every item before a failure has finished by now.
+        Advance(true);
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    void Take(const TArchiveWorkers::TEvent& event)
+    {
+        switch (event.Kind) {
+        case TArchiveWorkers::TEventKind::Started:
+            m_started[event.Position] = true;
+            break;
+        case TArchiveWorkers::TEventKind::Finished:
+            m_finished[event.Position] = true;
+            break;
+        case TArchiveWorkers::TEventKind::Failed:
+            // Items after the first failure were stopped because of it; their errors say so.
+            if (event.Position < m_failedAt) {
+                m_failedAt = event.Position;
+                m_error = event.Error;
+            }
+            break;
+        }
+    }
+
+    void Advance(bool last)
+    {
+        while (m_reported < m_count && m_reported <= m_failedAt && m_started[m_reported] &&
+               (m_reported == 0 || m_finished[m_reported - 1]))
+            m_events.EntryStarted(m_begin + m_reported++);
+        m_events.BytesDone(m_workers.BytesDone());
+
+        int ready = m_committed;
+        qint64 bytes = 0;
+        while (ready < m_failedAt && m_finished[ready])
+            bytes += m_tasks[ready++].Size;
+        if (last || ready - m_committed >= kBatchFiles || bytes >= kBatchBytes)
+            Commit(ready);
+    }
+
+    // Flushes the finished items up to end and gives them their names, in order.
+    void Commit(int end)
+    {
+        if (end <= m_committed)
+            return;
+        QSet<QString> seen;
+        QStringList folders;
+        for (int i = m_committed; i < end; ++i) {
+            const QString folder = QFileInfo(m_staged[size_t(i)].TemporaryPath()).absolutePath();
+            if (!seen.contains(folder)) {
+                seen.insert(folder);
+                folders << folder;
+            }
+        }
+        if (!FlushFileSystemsToDisk(folders))
+            throw EZipError(m_items[m_begin + m_committed].Target, ZIP_ER_WRITE, EIO);
+        for (; m_committed < end; ++m_committed) {
+            TStagedFile& staged = m_staged[size_t(m_committed)];
+            if (!staged.Commit())
+                throw EZipError(staged.Target() + QStringLiteral(": ") + staged.ErrorText(),
+                                ZIP_ER_WRITE, staged.ErrorCode());
+        }
+    }
+
+    TArchiveWorkers& m_workers;
+    const QList<TExtractionItem>& m_items;
+    const int m_begin;
+    const int m_count;
+    const std::optional<QString>& m_password;
+    IExtractionEvents& m_events;
+    QList<TArchiveWorkers::TTask> m_tasks;
+    // One slot per item, written only by the worker that has the item until it finished.
+    std::vector<TStagedFile> m_staged;
+    QList<bool> m_started;
+    QList<bool> m_finished;
+    int m_failedAt;
+    std::exception_ptr m_error;
+    int m_reported = 0;
+    int m_committed = 0;
+};
+
+} // namespace
+
+void ExtractToTargets(TArchiveWorkers& workers, const QList<TExtractionItem>& items,
+                      const std::optional<QString>& password, IExtractionEvents& events)
+{
+    for (int begin = 0; begin < items.size();) {
+        int end = begin + 1;
+        while (end < items.size() && items[end].Group == items[begin].Group)
+            ++end;
+        TGroupExtraction(workers, items, begin, end, password, events).Run();
+        begin = end;
+    }
+}

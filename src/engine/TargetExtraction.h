@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/ArchiveWorkers.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// One entry of a restore and the file it becomes. Consecutive items of one group (a category)
+// are written together; the next group starts only when all of them are in place.
+struct TExtractionItem
+{
+    qint64 ZipIndex = -1;
+    qint64 Size = 0;
+    QString Target;
+    int Group = 0;
+};
+
+// Called on the thread that runs the extraction.
+class IExtractionEvents
+{
+public:
+    virtual ~IExtractionEvents() = default;
+    // For every item in the order given, once every item before it was written and it has
+    // started; the last call before a failure names the failing item.
+    virtual void EntryStarted(int item) = 0;
+    // Bytes done so far over all items.
+    virtual void BytesDone(qint64 bytes) = 0;
+};
+
+// Writes the items' entries on the workers' threads. Each entry goes to a temporary file
+// beside its target; finished files are flushed to the medium with one call per file system
+// for a whole batch and then renamed to their targets in the order given, so a target is only
+// ever replaced by a complete, checked file that survives a crash. On failure the entries
+// before the failing one (in the order given) are put in place, nothing of it or after it is
+// left behind, and its error is raised.
+void ExtractToTargets(TArchiveWorkers& workers, const QList<TExtractionItem>& items,
+                      const std::optional<QString>& password, IExtractionEvents& events);
