@@ -9,9 +9,16 @@ namespace {
 
 // The pieces may be small (one per small file), so their number is bounded apart from their
 // bytes: enough to keep every worker fed while the writing thread waits for the oldest one.
+// Every piece may hold up to two megabytes of buffers, so the count is capped as well: memory
+// stays under about 50 MB on any number of cores.
 int MaxPiecesInFlight(int threads)
 {
-    return 4 * threads + 4;
+    return std::min(4 * threads + 4, 24);
+}
+
+qsizetype WindowBytes(int threads)
+{
+    return std::min(2 * threads + 2, 16) * kDeflateChunkSize;
 }
 
 // KAVOREN_WORKER_THREADS lets a user keep a core free for other work (and the tests choose).
@@ -28,7 +35,7 @@ int WorkerThreads(int requested)
 TReadAheadPipeline::TReadAheadPipeline(int threads)
 {
     m_pool.setMaxThreadCount(WorkerThreads(threads));
-    m_windowBytes = (2 * m_pool.maxThreadCount() + 2) * kDeflateChunkSize;
+    m_windowBytes = WindowBytes(m_pool.maxThreadCount());
 }
 
 TReadAheadPipeline::~TReadAheadPipeline()
