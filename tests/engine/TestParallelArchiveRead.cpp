@@ -1,0 +1,348 @@
+// The CRC test and the restore on one and on two threads: the same findings, the same files,
+// the same events in the same order, and nothing half-written when an entry is damaged.
+
+#include "engine/ArchiveTest.h"
+#include "engine/BackupFileCreator.h"
+#include "engine/BackupFileLoader.h"
+#include "format/FileStructure.h"
+#include "format/ZipArchive.h"
+#include "util/EngineFixtures.h"
+#include "util/ScriptedMessageService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+
+namespace {
+
+QByteArray Noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = seed * 2654435761u + 7;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = char(x >> 24);
+    }
+    return bytes;
+}
+
+// Compresses, but makes inflating real work: entries that take a while to read.
+QByteArray Letters(int size, quint32 seed)
+{
+    QByteArray bytes = Noise(size, seed);
+    for (char& c : bytes)
+        c = char('a' + (quint8(c) & 15));
+    return bytes;
+}
+
+// Flips a byte inside the data of the named entry, found through its local header (the
+// first place its name appears in the file).
+void DamageEntryData(const QString& archive, const QString& entryName)
+{
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype name = bytes.indexOf(entryName.toUtf8());
+    QVERIFY(name >= 30);
+    const qsizetype header = name - 30;
+    QVERIFY(bytes.mid(header, 4) == QByteArray("PK\x03\x04", 4));
+    const auto nameLength = qFromLittleEndian<quint16>(bytes.constData() + header + 26);
+    const auto extraLength = qFromLittleEndian<quint16>(bytes.constData() + header + 28);
+    const qsizetype at = header + 30 + nameLength + extraLength + 2;
+    bytes[at] = char(bytes[at] ^ 0x5A);
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A folder-tree category that writes the order of its hooks into a shared log and checks, at
+// the end of its extraction, that every file it was given is in place.
+class TLoggingTree : public TTreeCategory
+{
+public:
+    TLoggingTree(const QString& id, const QString& archiveFolder, const QString& directory,
+                 QStringList& log)
+        : TTreeCategory(id, archiveFolder, directory), m_log(log)
+    {
+    }
+    bool FinishExtraction() override
+    {
+        int missing = 0;
+        for (const QString& file : RestoredFiles)
+            missing += QFile::exists(file) ? 0 : 1;
+        m_log << QStringLiteral("finish %1, %2 missing").arg(CategoryID).arg(missing);
+        return TTreeCategory::FinishExtraction();
+    }
+
+private:
+    QStringList& m_log;
+};
+
+const QMap<QString, QByteArray> kFilesA = {
+    {QStringLiteral("0big.bin"), Noise(3 << 20, 1)},   {QStringLiteral("a1.txt"), Noise(3000, 2)},
+    {QStringLiteral("a2.txt"), QByteArray(9000, 'x')}, {QStringLiteral("a3.txt"), Noise(20000, 4)},
+    {QStringLiteral("a4.txt"), Noise(10, 5)},          {QStringLiteral("sub/a5.txt"), QByteArray()},
+};
+const QMap<QString, QByteArray> kFilesB = {
+    {QStringLiteral("b1.txt"), Noise(50000, 6)},
+    {QStringLiteral("b2.txt"), Noise(700, 7)},
+};
+
+// A backup of two categories, read back and restored into two target folders.
+struct TwoCategoryRestore
+{
+    QTemporaryDir dir;
+    QStringList log;
+    TTestProfile sourceProfile;
+    TTestProfile backupProfile;
+    TTestProfile targetProfile;
+    TZipReader zip;
+    std::unique_ptr<TBackupFileStructure> structure;
+    std::vector<std::unique_ptr<TTreeCategory>> categories;
+
+    QString Path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+    QString BackupPath() const { return Path(QStringLiteral("backups/b.kvb")); }
+
+    void Back()
+    {
+        WriteFiles(Path(QStringLiteral("source/a/")), kFilesA);
+        WriteFiles(Path(QStringLiteral("source/b/")), kFilesB);
+        auto a = MakeTreeCategory(sourceProfile, QStringLiteral("Test_A"), QStringLiteral("TreeA/"),
+                                  Path(QStringLiteral("source/a/")));
+        auto b = MakeTreeCategory(sourceProfile, QStringLiteral("Test_B"), QStringLiteral("TreeB/"),
+                                  Path(QStringLiteral("source/b/")));
+        QDir().mkpath(Path(QStringLiteral("backups")));
+        TBackupFileCreator creator(MakeCreationInfo(Path(QStringLiteral("backups/")),
+                                                    QStringLiteral("b.kvb"), {a.get(), b.get()}));
+        creator.Execute();
+        QCOMPARE(creator.GetStatus(), psSucceeded);
+    }
+
+    std::unique_ptr<TBackupRestoreInfo> Open()
+    {
+        zip.Open(BackupPath());
+        structure = std::make_unique<TBackupFileStructure>(zip);
+        backupProfile.FromBackup = true;
+        backupProfile.BackupStructure = structure.get();
+        auto info = std::make_unique<TBackupRestoreInfo>();
+        info->Folder = Path(QStringLiteral("backups/"));
+        info->FileName = QStringLiteral("b.kvb");
+        info->TempFolder = info->Folder;
+        info->TargetProfile = &targetProfile;
+        info->Structure = structure.get();
+        for (const QString& id : {QStringLiteral("A"), QStringLiteral("B")}) {
+            auto target = MakeTreeCategory(targetProfile, QStringLiteral("Test_") + id,
+                                           QStringLiteral("Tree%1/").arg(id),
+                                           Path(QStringLiteral("target/%1/").arg(id.toLower())));
+            auto from = std::make_unique<TLoggingTree>(
+                QStringLiteral("Test_") + id, QStringLiteral("Tree%1/").arg(id), QString(), log);
+            from->Create(&backupProfile);
+            from->SetTargetCategory(target.get());
+            info->Categories.append(from.get());
+            categories.push_back(std::move(target));
+            categories.push_back(std::move(from));
+        }
+        return info;
+    }
+
+    // Restores with the given threads; the log gets the category changes and files too.
+    TProcessStatus Restore(int threads)
+    {
+        TBackupFileLoader loader(Open());
+        loader.ExtractionThreads = threads;
+        const QString target = Path(QStringLiteral("target/"));
+        loader.OnCategoryChange = [this](TBackupFileProcessor*, const QString&, const QString& id) {
+            log << QStringLiteral("enter ") + id;
+        };
+        loader.OnFile = [this, target](TBackupFileProcessor*, const QString& file, TProcessStatus,
+                                       const QString&) {
+            log << QStringLiteral("file ") + file.mid(target.size());
+        };
+        int lastPercent = -1;
+        bool monotonic = true;
+        loader.OnProgress = [&](TBackupFileProcessor*, int percent) {
+            monotonic = monotonic && percent > lastPercent;
+            lastPercent = percent;
+        };
+        loader.Execute();
+        if (!monotonic)
+            log << QStringLiteral("progress went back");
+        return loader.GetStatus();
+    }
+};
+
+const QStringList kPreparation = {QStringLiteral("enter Test_A"), QStringLiteral("enter Test_B")};
+
+QStringList FilesOf(const QString& prefix, const QMap<QString, QByteArray>& files)
+{
+    QStringList lines;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        lines << QStringLiteral("file ") + prefix + it.key();
+    return lines;
+}
+
+} // namespace
+
+class TestParallelArchiveRead : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void crcTestFindsDamagedEntriesInArchiveOrder_data();
+    void crcTestFindsDamagedEntriesInArchiveOrder();
+    void crcTestStopsWhenCancelled_data();
+    void crcTestStopsWhenCancelled();
+    void restoreGivesTheSameFilesAndHookOrder();
+    void damagedEntryStopsTheRestoreCleanly_data();
+    void damagedEntryStopsTheRestoreCleanly();
+};
+
+void TestParallelArchiveRead::crcTestFindsDamagedEntriesInArchiveOrder_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("two threads") << 2;
+}
+
+void TestParallelArchiveRead::crcTestFindsDamagedEntriesInArchiveOrder()
+{
+    QFETCH(int, threads);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("t.kvb");
+    const QList<int> sizes = {1000, 300000, 5, 70000, 0, 150000, 2000, 400000};
+    QStringList names;
+    {
+        TZipWriter writer;
+        writer.Create(archive);
+        writer.SetCompressionLevel(0);
+        for (int i = 0; i < sizes.size(); ++i) {
+            names << QStringLiteral("dir/e%1.bin").arg(i);
+            writer.AddData(Noise(sizes[i], quint32(i)), names.last());
+        }
+        writer.Close();
+    }
+    // The largest entry is read first, a small one late; the report keeps archive order.
+    DamageEntryData(archive, names[7]);
+    DamageEntryData(archive, names[3]);
+
+    QThread* const caller = QThread::currentThread();
+    bool onCaller = true;
+    QStringList started;
+    QList<int> percents;
+    TArchiveTestCallbacks callbacks;
+    callbacks.CancelRequested = [&] {
+        onCaller = onCaller && QThread::currentThread() == caller;
+        return false;
+    };
+    callbacks.EntryStarted = [&](const QString& name) {
+        onCaller = onCaller && QThread::currentThread() == caller;
+        started << name;
+    };
+    callbacks.Progress = [&](int percent) {
+        onCaller = onCaller && QThread::currentThread() == caller;
+        percents << percent;
+    };
+    const TArchiveTestResult result = TestArchive(archive, QString(), callbacks, threads);
+
+    QCOMPARE(result.BadEntries, (QStringList{names[3], names[7]}));
+    QVERIFY(!result.Cancelled);
+    QVERIFY(onCaller);
+    QCOMPARE(started.size(), names.size());
+    QCOMPARE(QSet<QString>(started.begin(), started.end()),
+             QSet<QString>(names.begin(), names.end()));
+    QCOMPARE(started.first(), names[7]);
+    QVERIFY(!percents.isEmpty());
+    QCOMPARE(percents.last(), 100);
+    for (int i = 1; i < percents.size(); ++i)
+        QVERIFY(percents[i] > percents[i - 1]);
+}
+
+void TestParallelArchiveRead::crcTestStopsWhenCancelled_data()
+{
+    crcTestFindsDamagedEntriesInArchiveOrder_data();
+}
+
+void TestParallelArchiveRead::crcTestStopsWhenCancelled()
+{
+    QFETCH(int, threads);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("c.kvb");
+    const int entries = 8;
+    {
+        TZipWriter writer;
+        writer.Create(archive);
+        writer.SetCompressionLevel(1);
+        for (int i = 0; i < entries; ++i)
+            writer.AddData(Letters(8 << 20, quint32(i)), QStringLiteral("e%1.txt").arg(i));
+        writer.Close();
+    }
+    int started = 0;
+    TArchiveTestCallbacks callbacks;
+    callbacks.EntryStarted = [&](const QString&) { ++started; };
+    callbacks.CancelRequested = [&] { return started > 0; };
+    const TArchiveTestResult result = TestArchive(archive, QString(), callbacks, threads);
+    QVERIFY(result.Cancelled);
+    QVERIFY(result.BadEntries.isEmpty());
+    QVERIFY2(started < entries, qPrintable(QString::number(started)));
+}
+
+void TestParallelArchiveRead::restoreGivesTheSameFilesAndHookOrder()
+{
+    ScriptedMessageService messages;
+    // The preparation enters each category once before anything is extracted.
+    const QStringList expected =
+        kPreparation + QStringList{QStringLiteral("enter Test_A")} +
+        FilesOf(QStringLiteral("a/"), kFilesA) +
+        QStringList{QStringLiteral("finish Test_A, 0 missing"), QStringLiteral("enter Test_B")} +
+        FilesOf(QStringLiteral("b/"), kFilesB) +
+        QStringList{QStringLiteral("finish Test_B, 0 missing")};
+    for (int threads : {1, 2}) {
+        TwoCategoryRestore restore;
+        restore.Back();
+        QCOMPARE(restore.Restore(threads), psSucceeded);
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(restore.log, expected);
+        QCOMPARE(ReadTree(restore.Path(QStringLiteral("target/a/"))), kFilesA);
+        QCOMPARE(ReadTree(restore.Path(QStringLiteral("target/b/"))), kFilesB);
+    }
+}
+
+void TestParallelArchiveRead::damagedEntryStopsTheRestoreCleanly_data()
+{
+    crcTestFindsDamagedEntriesInArchiveOrder_data();
+}
+
+void TestParallelArchiveRead::damagedEntryStopsTheRestoreCleanly()
+{
+    QFETCH(int, threads);
+    ScriptedMessageService messages;
+    TwoCategoryRestore restore;
+    restore.Back();
+    DamageEntryData(restore.BackupPath(), QStringLiteral("TreeA/a3.txt"));
+    WriteFiles(restore.Path(QStringLiteral("target/a/")),
+               {{QStringLiteral("a3.txt"), QByteArray("what the user had")}});
+
+    QCOMPARE(restore.Restore(threads), psArchiveFailed);
+    QCOMPARE(messages.count(), 1);
+    QVERIFY(QList<uint16_t>({10308, 10309}).contains(messages.shownIds().first()));
+    // The entries before the damaged one are restored, as one thread restores them; the
+    // damaged one keeps what was there, and those after it are not written at all. Hidden
+    // files count too: no temporary file is left behind.
+    QCOMPARE(restore.log,
+             kPreparation +
+                 (QStringList{QStringLiteral("enter Test_A"), QStringLiteral("file a/0big.bin"),
+                              QStringLiteral("file a/a1.txt"), QStringLiteral("file a/a2.txt"),
+                              QStringLiteral("file a/a3.txt")}));
+    QMap<QString, QByteArray> expected = kFilesA;
+    expected[QStringLiteral("a3.txt")] = "what the user had";
+    expected.remove(QStringLiteral("a4.txt"));
+    expected.remove(QStringLiteral("sub/a5.txt"));
+    QCOMPARE(ReadTree(restore.Path(QStringLiteral("target/a/"))), expected);
+    QVERIFY(!QFile::exists(restore.Path(QStringLiteral("target/b"))));
+}
+
+QTEST_GUILESS_MAIN(TestParallelArchiveRead)
+#include "TestParallelArchiveRead.moc"
