@@ -1,6 +1,7 @@
 // kvb in process: every command's success and failure exits on a copy of the real profile.
 
 #include "cli/KvbTool.h"
+#include "common/RegistryFunctions.h"
 #include "util/ScratchEnvironment.h"
 
 #include <QDirIterator>
@@ -144,6 +145,10 @@ private:
 void TestKvb::init()
 {
     m_env = std::make_unique<ScratchEnvironment>();
+    // The Thunderbird these tests find is the machine's own, which the developer may be running
+    // right now: its question would stop every backup here.
+    WriteBool(RootKey::CurrentUser, QStringLiteral("\\Software\\Dunmarel Software\\Kavoren\\"),
+              QStringLiteral("ShowAppActiveMsg"), false);
     InstallProfiles(m_env->Home());
     WriteProfilesIni(m_env->Home(), QStringLiteral("second"));
     m_target = m_env->Home() + QStringLiteral("backups/");
