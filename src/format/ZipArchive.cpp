@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace {
 
 constexpr qint64 kChunkSize = 64 * 1024;
@@ -240,10 +242,15 @@ void TZipReader::ExtractToStagedFile(qint64 index, TStagedFile& staged,
         staged.Discard();
         return EZipError(Context(target, staged.ErrorText()), zipError, code);
     };
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        throw EZipError::FromCode(ZIP_ER_WRITE, target);
-    if (!staged.Open())
-        throw failure(ZIP_ER_OPEN);
+    // Most folders are there already; making one is tried only when the file cannot be made.
+    if (!staged.Open()) {
+        if (staged.ErrorCode() != ENOENT)
+            throw failure(ZIP_ER_OPEN);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            throw EZipError::FromCode(ZIP_ER_WRITE, target);
+        if (!staged.Open())
+            throw failure(ZIP_ER_OPEN);
+    }
     // Taken before the data, so that an empty entry gets its time too.
     const QDateTime modified = Entry(index).Modified;
     try {
