@@ -9,10 +9,13 @@
 //
 // Usage: BenchBackupPipeline [MB]   (or KAVOREN_BENCH_MB; default 48)
 //        BenchBackupPipeline --write-corpus DIR MB, then --backup DIR ARCHIVE LEVEL THREADS
-//        (THREADS 0: libzip deflating), --test ARCHIVE or --extract ARCHIVE DIR: one job alone
+//        (THREADS 0: libzip deflating), --test ARCHIVE THREADS or --extract ARCHIVE DIR
+//        THREADS (0: one file after the other, each flushed alone): one job alone
 #include "engine/ArchiveTest.h"
+#include "engine/ArchiveWorkers.h"
 #include "engine/EntrySource.h"
 #include "engine/ParallelEntrySource.h"
+#include "engine/TargetExtraction.h"
 #include "format/ZipArchive.h"
 
 #include <QCoreApplication>
@@ -166,17 +169,34 @@ int RunBackup(const QString& corpus, const QString& archive, int level, int thre
     return 0;
 }
 
-int RunTest(const QString& archive)
+int RunTest(const QString& archive, int threads)
 {
-    return TestArchive(archive, QString()).AllPassed() ? 0 : 1;
+    return TestArchive(archive, QString(), {}, threads).AllPassed() ? 0 : 1;
 }
 
-int RunExtract(const QString& archive, const QString& target)
+class TQuietExtraction : public IExtractionEvents
 {
-    TZipReader reader;
-    reader.Open(archive);
-    for (qint64 i = 0; i < reader.EntryCount(); ++i)
-        reader.ExtractToFile(i, target + "/" + reader.Entry(i).Name);
+public:
+    void EntryStarted(int) override {}
+    void BytesDone(qint64) override {}
+};
+
+// threads 0: one entry after the other, each file flushed on its own before it gets its name.
+int RunExtract(const QString& archive, const QString& target, int threads)
+{
+    if (threads == 0) {
+        TZipReader reader;
+        reader.Open(archive);
+        for (qint64 i = 0; i < reader.EntryCount(); ++i)
+            reader.ExtractToFile(i, target + "/" + reader.Entry(i).Name);
+        return 0;
+    }
+    TArchiveWorkers workers(archive, threads);
+    QList<TExtractionItem> items;
+    for (const TZipEntry& entry : workers.Reader().Entries())
+        items.append({entry.Index, entry.Size, target + "/" + entry.Name, 0});
+    TQuietExtraction events;
+    ExtractToTargets(workers, items, std::nullopt, events);
     return 0;
 }
 
@@ -240,10 +260,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 6 && args[1] == "--backup")
         return RunBackup(args[2], args[3], args[4].toInt(), args[5].toInt());
-    if (args.size() >= 3 && args[1] == "--test")
-        return RunTest(args[2]);
-    if (args.size() >= 4 && args[1] == "--extract")
-        return RunExtract(args[2], args[3]);
+    if (args.size() >= 4 && args[1] == "--test")
+        return RunTest(args[2], args[3].toInt());
+    if (args.size() >= 5 && args[1] == "--extract")
+        return RunExtract(args[2], args[3], args[4].toInt());
     // Leaves a corpus on disk, for profiling one job on its own.
     if (args.size() >= 4 && args[1] == "--write-corpus")
         return WriteCorpus(args[2], args[3].toLongLong() * 1000 * 1000) > 0 ? 0 : 1;
@@ -301,7 +321,11 @@ int main(int argc, char** argv)
         baseline = bytes / 1e6 / m.WallS;
         Print("CRC test", "unzip -t", m, bytes, 0);
     }
-    Print("CRC test", "engine", Measure({self, "--test", archive}), bytes, baseline);
+    for (int threads : {1, 2}) {
+        const QString tool = QString("engine, %1 thread(s)").arg(threads);
+        Print("CRC test", qPrintable(tool),
+              Measure({self, "--test", archive, QString::number(threads)}), bytes, baseline);
+    }
 
     baseline = 0;
     if (!QStandardPaths::findExecutable("unzip").isEmpty()) {
@@ -312,7 +336,14 @@ int main(int argc, char** argv)
         Print("extraction", "unzip", m, bytes, 0);
         QDir(target).removeRecursively();
     }
-    const QString target = work.path() + "/extracted";
-    Print("extraction", "engine", Measure({self, "--extract", archive, target}), bytes, baseline);
+    for (int threads : {0, 1, 2}) {
+        const QString target = work.path() + "/extracted";
+        const QString tool = threads == 0 ? QString("engine, flush per file")
+                                          : QString("engine, %1 thread(s)").arg(threads);
+        Print("extraction", qPrintable(tool),
+              Measure({self, "--extract", archive, target, QString::number(threads)}), bytes,
+              baseline);
+        QDir(target).removeRecursively();
+    }
     return 0;
 }
