@@ -18,7 +18,8 @@ public:
     TStagedFile& operator=(const TStagedFile&) = delete;
 
     // Creates the temporary file (not its folder). A file at the target lends it its
-    // permissions; a new one gets the usual ones of the user's umask.
+    // permissions; a new one gets the usual ones of the user's umask. Fails when the target is
+    // a folder or a file that may not be written.
     bool Open();
     bool Write(const char* data, qint64 size);
     // Gives the file its modification time (when valid) and closes it. Without flush the data

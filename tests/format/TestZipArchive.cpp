@@ -66,8 +66,8 @@ bool RunTool(const QString& dir, const QString& program, const QStringList& args
     p.waitForFinished(60000);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (failure)
-            *failure = program + " failed: " + QString::fromLocal8Bit(p.readAllStandardError() +
-                                                                      p.readAllStandardOutput());
+            *failure = program + " failed: " +
+                       QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
         return false;
     }
     return true;
@@ -167,7 +167,8 @@ private slots:
         const QString archive = dir.filePath("c.kvb");
         const QByteArray archiveComment =
             QString("[BasicInfos]\r\n\"UserComment:string\"=\"Grüße\"\r\n").toUtf8();
-        const QString entryComment = QString::fromUtf8("[BasicInfos]\r\n\"CategoryID:string\"=\"Ünï\"");
+        const QString entryComment =
+            QString::fromUtf8("[BasicInfos]\r\n\"CategoryID:string\"=\"Ünï\"");
         {
             TZipWriter writer;
             writer.Create(archive);
@@ -205,8 +206,8 @@ private slots:
         QTest::newRow("AES-128") << int(TZipEncryption::Aes128) << int(ZIP_EM_AES_128);
         QTest::newRow("AES-192") << int(TZipEncryption::Aes192) << int(ZIP_EM_AES_192);
         QTest::newRow("AES-256") << int(TZipEncryption::Aes256) << int(ZIP_EM_AES_256);
-        QTest::newRow("traditional") << int(TZipEncryption::TraditionalPkware)
-                                     << int(ZIP_EM_TRAD_PKWARE);
+        QTest::newRow("traditional")
+            << int(TZipEncryption::TraditionalPkware) << int(ZIP_EM_TRAD_PKWARE);
     }
     void encryptionRoundTrip()
     {
@@ -249,8 +250,7 @@ private slots:
             // A traditional header has a one-byte check only; a wrong password that passes it
             // still ends in a damaged stream.
             if (stored == ZIP_EM_TRAD_PKWARE)
-                QVERIFY(e.IsWrongPassword() || e.IsCrcError() ||
-                        e.ZipErrorCode() == ZIP_ER_ZLIB);
+                QVERIFY(e.IsWrongPassword() || e.IsCrcError() || e.ZipErrorCode() == ZIP_ER_ZLIB);
             else
                 QVERIFY2(e.IsWrongPassword(), e.what());
         }
@@ -310,11 +310,12 @@ private slots:
         reader.Open(archive);
         qint64 last = 0;
         int calls = 0;
-        reader.ExtractToFile(0, dir.filePath("deep/er/big.bin"), {}, [&](qint64 done, qint64 total) {
-            last = done;
-            ++calls;
-            return total == data.size();
-        });
+        reader.ExtractToFile(0, dir.filePath("deep/er/big.bin"), {},
+                             [&](qint64 done, qint64 total) {
+                                 last = done;
+                                 ++calls;
+                                 return total == data.size();
+                             });
         QCOMPARE(ReadFile(dir.filePath("deep/er/big.bin")), data);
         QCOMPARE(last, qint64(data.size()));
         QVERIFY(calls > 1);
@@ -330,6 +331,41 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("stopped.bin")));
 
         QVERIFY_THROWS_EXCEPTION(EZipError, reader.ExtractToMemory(0, {}, 1000));
+    }
+
+    // A link at the target path is replaced, never written through: what a restore writes
+    // stays in the target's folder. A file there keeps its permissions; a folder is refused.
+    void extractReplacesWhatIsAtTheTarget()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("r.kvb");
+        {
+            TZipWriter writer;
+            writer.Create(archive);
+            writer.AddData("restored", "f.txt");
+            writer.Close();
+        }
+        TZipReader reader;
+        reader.Open(archive);
+        const QString outside = dir.filePath("outside.txt");
+        WriteFile(outside, "not to be touched");
+        QVERIFY(QDir().mkpath(dir.filePath("t/folder")));
+        const QString link = dir.filePath("t/link.txt");
+        QVERIFY(QFile::link(outside, link));
+        reader.ExtractToFile(0, link);
+        QCOMPARE(ReadFile(outside), QByteArray("not to be touched"));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(ReadFile(link), QByteArray("restored"));
+
+        const QString kept = dir.filePath("t/kept.txt");
+        WriteFile(kept, "old");
+        QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+        reader.ExtractToFile(0, kept);
+        QCOMPARE(ReadFile(kept), QByteArray("restored"));
+        QCOMPARE(QFile::permissions(kept) & 0xF0FF, QFile::ReadOwner | QFile::WriteOwner);
+
+        QVERIFY_THROWS_EXCEPTION(EZipError, reader.ExtractToFile(0, dir.filePath("t/folder")));
+        QCOMPARE(FilesIn(dir.filePath("t")), (QStringList{"kept.txt", "link.txt"}));
     }
 
     void cancelLeavesNoArchive_data()
@@ -417,10 +453,8 @@ private slots:
         QTest::addColumn<bool>("truncateValid");
         QTest::newRow("empty file") << QByteArray() << false;
         QTest::newRow("garbage") << Incompressible(5000) << false;
-        QTest::newRow("end record only") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')
-                                                                                    .replace(
-                                                                                        8, 1, "\x09")
-                                         << false;
+        QTest::newRow("end record only")
+            << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0').replace(8, 1, "\x09") << false;
         QTest::newRow("truncated archive") << QByteArray() << true;
     }
     void badArchives()

@@ -73,11 +73,19 @@ QString TStagedFile::ErrorText() const
 bool TStagedFile::Open()
 {
     Discard();
-    struct stat existing
-    {
-    };
-    const bool replaces = ::stat(QFile::encodeName(m_target).constData(), &existing) == 0 &&
-                          S_ISREG(existing.st_mode);
+    // A link at the target is replaced itself, never followed: what is written stays in the
+    // target's folder.
+    const QByteArray target = QFile::encodeName(m_target);
+    struct stat existing = {};
+    const bool exists = ::lstat(target.constData(), &existing) == 0;
+    const bool replaces = exists && S_ISREG(existing.st_mode);
+    if (exists && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        return Fail();
+    }
+    // A file the user made read-only is not replaced behind their back.
+    if (replaces && ::access(target.constData(), W_OK) != 0)
+        return Fail();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = TemporaryPathFor(m_target);
         // Until it has the permissions of the file it replaces, nobody else may read it.
@@ -171,9 +179,7 @@ bool FlushFileSystemsToDisk(const QStringList& paths)
     bool ok = true;
     for (const QString& path : paths) {
         const QByteArray native = QFile::encodeName(path);
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::stat(native.constData(), &st) != 0) {
             ok = false;
             continue;
