@@ -11,9 +11,10 @@
 namespace {
 
 // A batch is flushed and renamed once this much of it is finished: large enough that the
-// flush is rare, small enough that a crash leaves few temporary files behind.
+// flush is rare, small enough that a crash leaves few temporary files behind and that the
+// flush overlaps the writing of the next batch instead of all coming at the end.
 constexpr int kBatchFiles = 1000;
-constexpr qint64 kBatchBytes = 256LL * 1024 * 1024;
+constexpr qint64 kBatchBytes = 32LL * 1024 * 1024;
 
 // The run of items of one group.
 class TGroupExtraction
