@@ -8,7 +8,7 @@
 // parallel entry source on one and two worker threads, so that one run gives their ratio.
 //
 // Usage: BenchBackupPipeline [MB]   (or KAVOREN_BENCH_MB; default 48)
-//        BenchBackupPipeline --write-corpus DIR MB, then --backup DIR ARCHIVE LEVEL THREADS
+//        BenchBackupPipeline --write-corpus DIR MB, then --backup DIR ARCHIVE LEVEL THREADS [aes]
 //        (THREADS 0: libzip deflating), --test ARCHIVE THREADS or --extract ARCHIVE DIR
 //        THREADS (0: one file after the other, each flushed alone): one job alone
 #include "engine/ArchiveTest.h"
@@ -147,7 +147,7 @@ public:
 
 // The jobs a child process runs.
 // threads 0: the plain source, libzip compressing on the writing thread.
-int RunBackup(const QString& corpus, const QString& archive, int level, int threads)
+int RunBackup(const QString& corpus, const QString& archive, int level, int threads, bool encrypted)
 {
     TQuietEvents events;
     std::unique_ptr<IEntrySourceFactory> factory;
@@ -159,6 +159,8 @@ int RunBackup(const QString& corpus, const QString& archive, int level, int thre
     TZipWriter writer;
     writer.Create(archive);
     writer.SetCompressionLevel(level);
+    if (encrypted)
+        writer.SetEncryption(TZipEncryption::Aes256, QStringLiteral("bench password"));
     const QStringList files = CorpusFiles(corpus);
     for (int i = 0; i < files.size(); ++i) {
         TEntrySource source = sources.MakeSource(writer.Handle(), i, files[i], level, events);
@@ -259,7 +261,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 6 && args[1] == "--backup")
-        return RunBackup(args[2], args[3], args[4].toInt(), args[5].toInt());
+        return RunBackup(args[2], args[3], args[4].toInt(), args[5].toInt(),
+                         args.size() >= 7 && args[6] == "aes");
     if (args.size() >= 4 && args[1] == "--test")
         return RunTest(args[2], args[3].toInt());
     if (args.size() >= 5 && args[1] == "--extract")
@@ -311,6 +314,18 @@ int main(int argc, char** argv)
                                               : QString("engine, %1 worker(s)").arg(threads);
             Print(qPrintable(job), qPrintable(tool), m, bytes, baseline);
             std::printf("%-14s archive %.1f MB\n", "", QFileInfo(archive).size() / 1e6);
+        }
+        if (level != 6)
+            continue;
+        // Protected backups: AES-256 over the same data.
+        const QString encrypted = work.path() + "/engine-aes.zip";
+        for (int threads : {0, 2}) {
+            const TMeasure m = Measure({self, "--backup", corpus, encrypted, QString::number(level),
+                                        QString::number(threads), "aes"});
+            const QString tool = threads == 0 ? QString("AES, libzip deflate")
+                                              : QString("AES, %1 worker(s)").arg(threads);
+            Print(qPrintable(job), qPrintable(tool), m, bytes, baseline);
+            QFile::remove(encrypted);
         }
     }
 
