@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr qint64 kMaxEntriesForMoreThreads = 50000;
+
 // How long the calling thread waits for news before it looks at progress and cancel again.
 constexpr std::chrono::milliseconds kTickInterval{20};
 
@@ -41,7 +43,15 @@ struct TArchiveWorkers::TShared
 
 TArchiveWorkers::TArchiveWorkers(const QString& path, int threads)
 {
-    for (int i = 0; i < std::max(1, threads); ++i) {
+    auto first = std::make_unique<TZipReader>();
+    first->Open(path);
+    // Every handle holds the whole directory (about 320 bytes an entry): beyond this many
+    // entries a second one would cost more memory than the work is allowed, and opening it
+    // takes longer than the threads win on entries that small on average.
+    if (first->EntryCount() > kMaxEntriesForMoreThreads)
+        threads = 1;
+    m_readers.push_back(std::move(first));
+    for (int i = 1; i < threads; ++i) {
         auto reader = std::make_unique<TZipReader>();
         reader->Open(path);
         m_readers.push_back(std::move(reader));

@@ -45,7 +45,8 @@ public:
         std::function<void()> Tick;
     };
 
-    // Opens the archive once per thread (at least one); raises EZipError when it cannot.
+    // Opens the archive once per thread (at least one; only one for an archive of very many
+    // entries, whose directory each handle would hold); raises EZipError when it cannot.
     TArchiveWorkers(const QString& path, int threads);
     ~TArchiveWorkers();
     TArchiveWorkers(const TArchiveWorkers&) = delete;
