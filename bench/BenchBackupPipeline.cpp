@@ -195,8 +195,11 @@ int RunExtract(const QString& archive, const QString& target, int threads)
     }
     TArchiveWorkers workers(archive, threads);
     QList<TExtractionItem> items;
-    for (const TZipEntry& entry : workers.Reader().Entries())
-        items.append({entry.Index, entry.Size, target + "/" + entry.Name, 0});
+    const TZipReader& reader = workers.Reader();
+    for (qint64 i = 0; i < reader.EntryCount(); ++i) {
+        const TZipEntry entry = reader.Entry(i);
+        items.append({i, entry.Size, target + "/" + entry.Name, 0});
+    }
     TQuietExtraction events;
     ExtractToTargets(workers, items, std::nullopt, events);
     return 0;
