@@ -97,7 +97,8 @@ std::shared_ptr<TEntryPiece> TReadAheadPipeline::Next(int slot, int& zipError)
 
 void TReadAheadPipeline::Recycle(std::shared_ptr<TEntryPiece> piece)
 {
-    if (piece && int(m_spare.size()) < MaxPiecesInFlight(m_pool.maxThreadCount()))
+    // Spares and queued pieces together stay within the bound, so that memory does too.
+    if (piece && int(m_spare.size() + m_queue.size()) < MaxPiecesInFlight(m_pool.maxThreadCount()))
         m_spare.push_back(std::move(piece));
 }
 
