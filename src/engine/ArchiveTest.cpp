@@ -1,6 +1,7 @@
 #include "engine/ArchiveTest.h"
 
 #include "engine/ArchiveWorkers.h"
+#include "engine/WorkerThreads.h"
 
 #include <QLoggingCategory>
 
@@ -12,7 +13,7 @@ Q_LOGGING_CATEGORY(lcArchiveTest, "kavoren.engine.test")
 TArchiveTestResult TestArchive(const QString& path, const QString& password,
                                const TArchiveTestCallbacks& callbacks, int threads)
 {
-    TArchiveWorkers workers(path, threads > 0 ? threads : TArchiveWorkers::DefaultThreadCount());
+    TArchiveWorkers workers(path, WorkerThreadCount(threads));
     const QList<TZipEntry> entries = workers.Reader().Entries();
     QList<TArchiveWorkers::TTask> tasks;
     tasks.reserve(entries.size());

@@ -22,8 +22,8 @@ struct TArchiveTestCallbacks
 };
 
 // Decompresses (and decrypts with password) every entry into nothing and compares its CRC, on
-// threads threads (0: one per core), largest entries first so that no thread is left with a
-// big one at the end. An archive that cannot be opened raises EZipError; a damaged entry is
-// listed and the test goes on with the others.
+// threads threads (0: WorkerThreadCount's default), largest entries first so that no thread is
+// left with a big one at the end. An archive that cannot be opened raises EZipError; a damaged
+// entry is listed and the test goes on with the others.
 TArchiveTestResult TestArchive(const QString& path, const QString& password,
                                const TArchiveTestCallbacks& callbacks = {}, int threads = 0);

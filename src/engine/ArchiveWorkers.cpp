@@ -1,6 +1,5 @@
 #include "engine/ArchiveWorkers.h"
 
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -59,11 +58,6 @@ TArchiveWorkers::TArchiveWorkers(const QString& path, int threads)
 }
 
 TArchiveWorkers::~TArchiveWorkers() = default;
-
-int TArchiveWorkers::DefaultThreadCount()
-{
-    return std::max(1, QThread::idealThreadCount());
-}
 
 void TArchiveWorkers::StopAfter(int position)
 {

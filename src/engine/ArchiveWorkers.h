@@ -66,9 +66,6 @@ public:
     // Bytes done over all runs: what was read of running tasks, the size of ended ones.
     qint64 BytesDone() const { return m_bytesDone.load(); }
 
-    // One thread per core.
-    static int DefaultThreadCount();
-
 private:
     struct TShared;
     void Work(const TZipReader& reader, TShared& shared);

@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "engine/EngineMessages.h"
 #include "engine/TargetExtraction.h"
+#include "engine/WorkerThreads.h"
 #include "format/FileStructure.h"
 #include "format/ZipArchive.h"
 #include "prefs/PrefsFile.h"
@@ -182,9 +183,7 @@ bool TBackupFileLoader::ExtractEntries()
     std::stable_sort(order.begin(), order.end(),
                      [this](int a, int b) { return ZipInfos[a].ZipIndex < ZipInfos[b].ZipIndex; });
     try {
-        TArchiveWorkers workers(ArchivePath(), ExtractionThreads > 0
-                                                   ? ExtractionThreads
-                                                   : TArchiveWorkers::DefaultThreadCount());
+        TArchiveWorkers workers(ArchivePath(), WorkerThreadCount(ExtractionThreads));
         const TZipReader& reader = workers.Reader();
         // The directory read when the file was opened must still describe the file.
         QList<int> present;

@@ -15,7 +15,7 @@ public:
     void Execute() override;
     TBackupRestoreInfo* RestoreInfo() const;
 
-    // Threads that write the restored files; 0: one per core.
+    // Threads that write the restored files; 0: the default of WorkerThreadCount.
     int ExtractionThreads = 0;
 
 protected:

@@ -17,7 +17,7 @@ class TReadAheadPipeline;
 class TParallelEntrySourceFactory : public IEntrySourceFactory
 {
 public:
-    // threads <= 0: KAVOREN_WORKER_THREADS when set, else one per core.
+    // threads <= 0: WorkerThreadCount's default.
     explicit TParallelEntrySourceFactory(int threads = 0);
     ~TParallelEntrySourceFactory() override;
 

@@ -1,7 +1,8 @@
 #include "engine/ReadAheadPipeline.h"
 
+#include "engine/WorkerThreads.h"
+
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
 #include <zip.h>
 
@@ -21,20 +22,11 @@ qsizetype WindowBytes(int threads)
     return std::min(2 * threads + 2, 16) * kDeflateChunkSize;
 }
 
-// KAVOREN_WORKER_THREADS lets a user keep a core free for other work (and the tests choose).
-int WorkerThreads(int requested)
-{
-    if (requested > 0)
-        return requested;
-    const int configured = qEnvironmentVariableIntValue("KAVOREN_WORKER_THREADS");
-    return configured > 0 ? configured : std::max(1, QThread::idealThreadCount());
-}
-
 } // namespace
 
 TReadAheadPipeline::TReadAheadPipeline(int threads)
 {
-    m_pool.setMaxThreadCount(WorkerThreads(threads));
+    m_pool.setMaxThreadCount(WorkerThreadCount(threads));
     m_windowBytes = WindowBytes(m_pool.maxThreadCount());
 }
 

@@ -50,7 +50,7 @@ struct TEntryPiece
 class TReadAheadPipeline
 {
 public:
-    // threads <= 0: KAVOREN_WORKER_THREADS when set, else one per core.
+    // threads <= 0: WorkerThreadCount's default.
     explicit TReadAheadPipeline(int threads);
     // Waits for pieces still with a worker.
     ~TReadAheadPipeline();
