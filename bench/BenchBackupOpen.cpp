@@ -7,6 +7,8 @@
 #include "format/ZipArchive.h"
 #include "target/KavorenFileReader.h"
 
+#include "BenchTiming.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -20,20 +22,6 @@ namespace {
 
 constexpr int kEntries = 100000;
 constexpr int kRuns = 5;
-
-// CPU time of this thread in ms: steadier than wall time on a busy machine.
-double CpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Mail stores of a few accounts with many folders, the way a large profile is backed up.
 void WriteBackup(const QString& path)
