@@ -1,7 +1,6 @@
 // kvb in process: every command's success and failure exits on a copy of the real profile.
 
 #include "cli/KvbTool.h"
-#include "common/RegistryFunctions.h"
 #include "util/ScratchEnvironment.h"
 
 #include <QDirIterator>
@@ -145,10 +144,6 @@ private:
 void TestKvb::init()
 {
     m_env = std::make_unique<ScratchEnvironment>();
-    // The Thunderbird these tests find is the machine's own, which the developer may be running
-    // right now: its question would stop every backup here.
-    WriteBool(RootKey::CurrentUser, QStringLiteral("\\Software\\Dunmarel Software\\Kavoren\\"),
-              QStringLiteral("ShowAppActiveMsg"), false);
     InstallProfiles(m_env->Home());
     WriteProfilesIni(m_env->Home(), QStringLiteral("second"));
     m_target = m_env->Home() + QStringLiteral("backups/");
@@ -252,7 +247,7 @@ void TestKvb::backupOptionsRefused()
 void TestKvb::backupInfoTestComment()
 {
     const Result backup = Kvb({"backup", "--to", m_target, "--comment", "nightly"});
-    QVERIFY2(backup.Code == 0 || backup.Code == 3, qPrintable(backup.Err));
+    QCOMPARE(backup.Code, 0);
     const QString path = backup.Out.trimmed();
     QVERIFY(path.startsWith(m_target + QStringLiteral("tb-real - ")));
     QVERIFY(path.endsWith(QStringLiteral(".kvb")));
@@ -384,7 +379,7 @@ void TestKvb::parameterFileRunsUnattended()
     for (int i = 0; i < 5; ++i)
         WriteFile(m_target + QStringLiteral("old%1.kvb").arg(i), "old");
     const Result run = Kvb({"run", job + QStringLiteral(".kvp")});
-    QVERIFY2(run.Code == 0 || run.Code == 3, qPrintable(run.Err));
+    QCOMPARE(run.Code, 0);
     const QString path = run.Out.trimmed();
     QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("Nightly 20")));
     QVERIFY(QFile::exists(path));
@@ -415,11 +410,11 @@ void TestKvb::parameterFileRunsUnattended()
 void TestKvb::restoreIntoAnotherProfile()
 {
     const Result backup = Kvb({"backup", "--to", m_target, "--name", "full"});
-    QVERIFY2(backup.Code == 0 || backup.Code == 3, qPrintable(backup.Err));
+    QCOMPARE(backup.Code, 0);
     const QString root = m_env->Home() + QStringLiteral(".thunderbird/");
     const Result restore =
         Kvb({"restore", m_target + QStringLiteral("full.kvb"), "--profile", "second", "--yes"});
-    QVERIFY2(restore.Code == 0 || restore.Code == 3, qPrintable(restore.Err));
+    QCOMPARE(restore.Code, 0);
     QVERIFY(restore.Err.contains(QStringLiteral("[22200]")));
 
     for (const char* file : {"abook.sqlite", "logins.json", "key4.db", "cert9.db"})
@@ -460,7 +455,7 @@ void TestKvb::restoreRefusals()
     QFETCH(QStringList, options);
     QFETCH(int, code);
     const Result backup = Kvb({"backup", "--to", m_target, "--name", "full", "--no-verify"});
-    QVERIFY(backup.Code == 0 || backup.Code == 3);
+    QCOMPARE(backup.Code, 0);
     const QString second = m_env->Home() + QStringLiteral(".thunderbird/second/");
     const QByteArray prefsBefore = FileBytes(second + QStringLiteral("prefs.js"));
     const Result restore =

@@ -695,8 +695,10 @@ void TestThunderbirdApplication::runningProgram()
 
 void TestThunderbirdApplication::realThunderbird()
 {
+    // This one case looks for the machine's own program: the stub steps aside.
+    const QStringList systemPath = {"/usr/local/bin", "/usr/bin", "/bin"};
     if (!QFileInfo("/usr/lib/thunderbird/application.ini").isFile()
-        && QStandardPaths::findExecutable("thunderbird").isEmpty())
+        && QStandardPaths::findExecutable("thunderbird", systemPath).isEmpty())
         QSKIP("Thunderbird is not installed on this machine (apt-get install thunderbird)");
 
     Scratch scratch;
@@ -704,8 +706,11 @@ void TestThunderbirdApplication::realThunderbird()
     if (!CopyFixture(data))
         QSKIP("the Thunderbird profile fixture is missing");
 
+    const QByteArray stubPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(systemPath.join(':')));
     auto app = std::make_unique<TThunderbirdApplication>();
     app->Create();
+    qputenv("PATH", stubPath);
     QVERIFY2(app->Installed, "Thunderbird is installed but was not found");
     QVERIFY(QFileInfo(app->ExePath).isExecutable());
     QVERIFY2(QFileInfo::exists(QFileInfo(app->ExePath).absolutePath() + "/application.ini"),
