@@ -1,12 +1,12 @@
 #include "engine/ArchiveWorkers.h"
 
+#include "engine/WorkerPool.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -28,6 +28,8 @@ struct TArchiveWorkers::TShared
     const TWork& Work;
     const bool StopOnFailure;
     std::atomic<int> Next{0};
+    // Where a failed task or a failed listener stopped this run (StopAfter's stops hold on).
+    std::atomic<int> FailedAfter{INT_MAX};
     std::mutex Mutex;
     std::condition_variable AllEnded;
     std::vector<TEvent> Events; // guarded by Mutex
@@ -37,6 +39,12 @@ struct TArchiveWorkers::TShared
     {
         const std::lock_guard lock(Mutex);
         Events.push_back({kind, position, std::move(error)});
+    }
+    void FailAfter(int position)
+    {
+        int current = FailedAfter.load();
+        while (position < current && !FailedAfter.compare_exchange_weak(current, position)) {
+        }
     }
 };
 
@@ -55,6 +63,7 @@ TArchiveWorkers::TArchiveWorkers(const QString& path, int threads)
         reader->Open(path);
         m_readers.push_back(std::move(reader));
     }
+    m_pool = std::make_unique<TWorkerPool>(int(m_readers.size()));
 }
 
 TArchiveWorkers::~TArchiveWorkers() = default;
@@ -70,7 +79,10 @@ void TArchiveWorkers::Work(const TZipReader& reader, TShared& shared)
 {
     for (;;) {
         const int position = shared.Next.fetch_add(1);
-        if (position >= shared.Tasks.size() || position > m_stopAfter.load())
+        const auto goesOn = [&] {
+            return position <= m_stopAfter.load() && position <= shared.FailedAfter.load();
+        };
+        if (position >= shared.Tasks.size() || !goesOn())
             break;
         const TTask& task = shared.Tasks[position];
         shared.Post(TEventKind::Started, position);
@@ -80,14 +92,14 @@ void TArchiveWorkers::Work(const TZipReader& reader, TShared& shared)
                 m_bytesDone += done - counted;
                 counted = done;
             }
-            return position <= m_stopAfter.load();
+            return goesOn();
         };
         try {
             shared.Work(reader, position, progress);
             shared.Post(TEventKind::Finished, position);
         } catch (...) {
             if (shared.StopOnFailure)
-                StopAfter(position);
+                shared.FailAfter(position);
             shared.Post(TEventKind::Failed, position, std::current_exception());
         }
         if (task.Size > counted)
@@ -101,9 +113,7 @@ void TArchiveWorkers::Work(const TZipReader& reader, TShared& shared)
 void TArchiveWorkers::Run(const QList<TTask>& tasks, const TWork& work, const TListener& listener,
                           bool stopOnFailure)
 {
-    m_stopAfter = INT_MAX;
     TShared shared(tasks, work, stopOnFailure);
-    std::vector<std::thread> threads;
     std::exception_ptr failure;
     try {
         for (const auto& reader : m_readers) {
@@ -111,12 +121,12 @@ void TArchiveWorkers::Run(const QList<TTask>& tasks, const TWork& work, const TL
                 const std::lock_guard lock(shared.Mutex);
                 ++shared.Running;
             }
-            threads.emplace_back([this, &reader, &shared] { Work(*reader, shared); });
+            m_pool->Submit([this, &reader, &shared] { Work(*reader, shared); });
         }
     } catch (...) {
-        // A thread that could not start: those that did are stopped and waited for.
+        // A task that could not be handed out: those that were are stopped and waited for.
         failure = std::current_exception();
-        StopAfter(-1);
+        shared.FailAfter(-1);
         const std::lock_guard lock(shared.Mutex);
         --shared.Running;
     }
@@ -140,14 +150,13 @@ void TArchiveWorkers::Run(const QList<TTask>& tasks, const TWork& work, const TL
                     listener.Tick();
             } catch (...) {
                 failure = std::current_exception();
-                StopAfter(-1);
+                shared.FailAfter(-1);
             }
         }
         if (ended)
             break;
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    m_pool->WaitForDone();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -2,6 +2,7 @@
 
 #include "format/ZipArchive.h"
 
+#include <climits>
 #include <QList>
 #include <QString>
 #include <atomic>
@@ -9,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class TWorkerPool;
 
 // Reads entries of one archive on several threads, each with a handle of its own on the file
 // (a libzip archive must not be shared between threads), while the calling thread hears of
@@ -57,11 +60,12 @@ public:
     int ThreadCount() const { return int(m_readers.size()); }
 
     // Hands the tasks out in the order given and returns when each has ended or was stopped.
-    // With stopOnFailure, a failed task stops every task after it (see StopAfter).
+    // With stopOnFailure, a failed task stops every task after it in this run.
     void Run(const QList<TTask>& tasks, const TWork& work, const TListener& listener,
              bool stopOnFailure);
     // No task after that position starts any more and the running ones after it stop at their
-    // next piece (EZipError, IsCancelled); -1 stops all. Any thread.
+    // next piece (EZipError, IsCancelled); -1 stops all. Any thread, at any time: a stop sent
+    // before a run or between two runs holds for every later run, too.
     void StopAfter(int position);
     // Bytes done over all runs: what was read of running tasks, the size of ended ones.
     qint64 BytesDone() const { return m_bytesDone.load(); }
@@ -71,7 +75,8 @@ private:
     void Work(const TZipReader& reader, TShared& shared);
 
     std::vector<std::unique_ptr<TZipReader>> m_readers;
-    std::atomic<int> m_stopAfter{0};
+    std::unique_ptr<TWorkerPool> m_pool; // one thread per reader
+    std::atomic<int> m_stopAfter{INT_MAX};
     std::atomic<qint64> m_bytesDone{0};
 };
 

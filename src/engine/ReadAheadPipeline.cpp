@@ -1,7 +1,5 @@
 #include "engine/ReadAheadPipeline.h"
 
-#include "engine/WorkerThreads.h"
-
 #include <QFileInfo>
 #include <algorithm>
 #include <zip.h>
@@ -25,14 +23,13 @@ qsizetype WindowBytes(int threads)
 } // namespace
 
 TReadAheadPipeline::TReadAheadPipeline(int threads)
+    : m_pool(threads), m_windowBytes(WindowBytes(m_pool.ThreadCount()))
 {
-    m_pool.setMaxThreadCount(WorkerThreadCount(threads));
-    m_windowBytes = WindowBytes(m_pool.maxThreadCount());
 }
 
 TReadAheadPipeline::~TReadAheadPipeline()
 {
-    m_pool.waitForDone();
+    m_pool.WaitForDone();
 }
 
 int TReadAheadPipeline::AddEntry(const QString& path, int level)
@@ -90,7 +87,7 @@ std::shared_ptr<TEntryPiece> TReadAheadPipeline::Next(int slot, int& zipError)
 void TReadAheadPipeline::Recycle(std::shared_ptr<TEntryPiece> piece)
 {
     // Spares and queued pieces together stay within the bound, so that memory does too.
-    if (piece && int(m_spare.size() + m_queue.size()) < MaxPiecesInFlight(m_pool.maxThreadCount()))
+    if (piece && int(m_spare.size() + m_queue.size()) < MaxPiecesInFlight(m_pool.ThreadCount()))
         m_spare.push_back(std::move(piece));
 }
 
@@ -118,7 +115,7 @@ std::shared_ptr<TEntryPiece> TReadAheadPipeline::NewPiece()
 
 bool TReadAheadPipeline::Fill(int& zipError)
 {
-    const int maxPieces = MaxPiecesInFlight(m_pool.maxThreadCount());
+    const int maxPieces = MaxPiecesInFlight(m_pool.ThreadCount());
     while (m_readSlot < int(m_entries.size()) && m_queuedBytes < m_windowBytes &&
            int(m_queue.size()) < maxPieces) {
         const TEntry& entry = m_entries[size_t(m_readSlot)];
@@ -178,7 +175,7 @@ bool TReadAheadPipeline::Fill(int& zipError)
 
 void TReadAheadPipeline::Submit(std::shared_ptr<TEntryPiece> piece, int level)
 {
-    m_pool.start([piece, level] {
+    m_pool.Submit([piece, level] {
         // One deflater per worker thread, reset between pieces instead of rebuilt.
         thread_local TChunkDeflater deflater;
         bool failed = false;

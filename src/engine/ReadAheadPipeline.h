@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/DeflateChunk.h"
+#include "engine/WorkerPool.h"
 
 #include <QFile>
 #include <QString>
-#include <QThreadPool>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -81,7 +81,7 @@ private:
     std::shared_ptr<TEntryPiece> NewPiece();
     void Submit(std::shared_ptr<TEntryPiece> piece, int level);
 
-    QThreadPool m_pool;
+    TWorkerPool m_pool;
     qsizetype m_windowBytes;
     std::vector<TEntry> m_entries;
     std::deque<std::shared_ptr<TEntryPiece>> m_queue;

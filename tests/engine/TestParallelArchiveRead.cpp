@@ -2,6 +2,7 @@
 // the same events in the same order, and nothing half-written when an entry is damaged.
 
 #include "engine/ArchiveTest.h"
+#include "engine/ArchiveWorkers.h"
 #include "engine/BackupFileCreator.h"
 #include "engine/BackupFileLoader.h"
 #include "format/FileStructure.h"
@@ -198,6 +199,8 @@ private slots:
     void restoreGivesTheSameFilesAndHookOrder();
     void damagedEntryStopsTheRestoreCleanly_data();
     void damagedEntryStopsTheRestoreCleanly();
+    void stopHoldsWhenSentOutsideARun_data();
+    void stopHoldsWhenSentOutsideARun();
 };
 
 void TestParallelArchiveRead::crcTestFindsDamagedEntriesInArchiveOrder_data()
@@ -287,6 +290,67 @@ void TestParallelArchiveRead::crcTestStopsWhenCancelled()
     QVERIFY(result.Cancelled);
     QVERIFY(result.BadEntries.isEmpty());
     QVERIFY2(started < entries, qPrintable(QString::number(started)));
+}
+
+void TestParallelArchiveRead::stopHoldsWhenSentOutsideARun_data()
+{
+    // Each step is a run ("run": the tasks counted; "fail": the first task fails and stops
+    // the rest of that run) or a stop sent while no run goes on ("stop"). Expected: the
+    // number of tasks each run worked on.
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("worked");
+    for (int threads : {1, 2}) {
+        const QByteArray suffix = threads == 1 ? " (one thread)" : " (two threads)";
+        QTest::newRow("stop before the first run" + suffix)
+            << threads << QStringList{"stop", "run"} << QList<int>{0};
+        QTest::newRow("stop between two runs" + suffix)
+            << threads << QStringList{"run", "stop", "run"} << QList<int>{6, 0};
+        // A failure stops only the run it happened in.
+        QTest::newRow("failure then a new run" + suffix)
+            << threads << QStringList{"fail", "run"} << QList<int>{-1, 6};
+    }
+}
+
+void TestParallelArchiveRead::stopHoldsWhenSentOutsideARun()
+{
+    QFETCH(int, threads);
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, worked);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("s.kvb");
+    QList<TArchiveWorkers::TTask> tasks;
+    {
+        TZipWriter writer;
+        writer.Create(archive);
+        for (int i = 0; i < 6; ++i) {
+            writer.AddData(Noise(1000, quint32(i)), QStringLiteral("e%1").arg(i));
+            tasks.append({i, 1000});
+        }
+        writer.Close();
+    }
+    TArchiveWorkers workers(archive, threads);
+    QList<int> counts;
+    for (const QString& step : steps) {
+        if (step == QLatin1String("stop")) {
+            workers.StopAfter(-1);
+            continue;
+        }
+        const bool fail = step == QLatin1String("fail");
+        std::atomic<int> count{0};
+        workers.Run(
+            tasks,
+            [&](const TZipReader& reader, int position, const TZipReadProgress& progress) {
+                ++count;
+                if (fail && position == 0)
+                    throw EZipError(QStringLiteral("damaged"), 0);
+                reader.TestEntry(tasks[position].ZipIndex, std::nullopt, progress);
+            },
+            {}, true);
+        // A failed first task leaves how many others already ran to the threads' timing.
+        counts << (fail ? -1 : count.load());
+    }
+    QCOMPARE(counts, worked);
 }
 
 void TestParallelArchiveRead::restoreGivesTheSameFilesAndHookOrder()
