@@ -1,6 +1,5 @@
 #include "app/AppManager.h"
 
-#include "app/AppShell.h"
 #include "app/OptionsManager.h"
 #include "app/Placeholders.h"
 #include "app/TargetApplicationAdapter.h"
@@ -226,8 +225,7 @@ void TBackupAppManager::DispatchCommandLine()
             break;
         m_parameterFile = std::move(loaded);
         const int delay = StartDelaySeconds(m_args.value(2));
-        if (delay > 0 && AppShell().WaitSeconds)
-            AppShell().WaitSeconds(delay);
+        WaitSeconds(delay);
         if (MainForm) {
             MainForm->ShowWindow();
             MainForm->MinimizeApp();
@@ -370,12 +368,10 @@ void TBackupAppManager::MenuItemClick(TMenuItem item)
         OpenProductPage();
         break;
     case TMenuItem::HelpFAQ:
-        if (AppShell().OpenDocument)
-            AppShell().OpenDocument(FAQPageURL);
+        OpenDocument(FAQPageURL);
         break;
     case TMenuItem::HelpSendMail:
-        if (AppShell().OpenDocument)
-            AppShell().OpenDocument(QStringLiteral("mailto:") + SupportMailAddress);
+        SendMailTo(SupportMailAddress);
         break;
     case TMenuItem::HelpInfo:
         InfoScreen->ShowModal();
@@ -397,8 +393,7 @@ void TBackupAppManager::OptionsHelpClick(IOptionsForm* form, const QString& anch
 
 void TBackupAppManager::OpenProductPage()
 {
-    if (AppShell().OpenDocument)
-        AppShell().OpenDocument(ProductPageURL);
+    OpenDocument(ProductPageURL);
 }
 
 void TBackupAppManager::ShowMainPage()
@@ -424,7 +419,7 @@ void TBackupAppManager::ShowViewer()
 
 bool TBackupAppManager::ShowHelpTopic(const QString& topic)
 {
-    return AppShell().ShowHtmlHelp && AppShell().ShowHtmlHelp(HelpFile, topic);
+    return ShowHtmlHelp(HelpFile, topic);
 }
 
 QString TBackupAppManager::GetTempFolder() const

@@ -1,7 +1,6 @@
 #include "app/OptionsManager.h"
 
 #include "app/AppManager.h"
-#include "app/AppShell.h"
 #include "app/FileTypeRegistration.h"
 #include "app/Lockbridge.h"
 #include "common/Messages.h"
@@ -466,9 +465,9 @@ void TTBOptionsManager::TestPortablePathsClick()
 void TTBOptionsManager::AddPortablePathClick()
 {
     IOptionsForm* form = Form();
-    if (!form || !AppShell().BrowseForFolder)
+    if (!form)
         return;
-    const QString folder = AppShell().BrowseForFolder(GetString(24452), QString());
+    const QString folder = BrowseForFolder(GetString(24452), QString());
     if (folder.isEmpty())
         return;
     form->AddPortablePath(folder);

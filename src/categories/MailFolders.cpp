@@ -6,6 +6,7 @@
 #include "common/TextFunctions.h"
 #include "format/FileInfoIni.h"
 #include "format/FileStructure.h"
+#include "platform/Clock.h"
 #include "prefs/PrefsFile.h"
 #include "target/ThunderbirdApplication.h"
 
@@ -363,7 +364,7 @@ bool TTBMailFolders::BeforeRestore()
     m_extractedAccountFiles.clear();
 
     // One import folder per restore; a second restore within the same second gets the next.
-    QDateTime stamp = QDateTime::currentDateTime();
+    QDateTime stamp = TheClock().Now();
     auto importFolderTaken = [&] {
         for (int i = 0; i < InfoCount(); ++i) {
             const TMailStoreProcessingInfo* info = InfoAt(i);

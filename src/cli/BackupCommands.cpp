@@ -7,6 +7,7 @@
 #include "common/SystemFunctions.h"
 #include "engine/BackupJob.h"
 #include "engine/JobReporter.h"
+#include "platform/Clock.h"
 #include "target/ThunderbirdApplication.h"
 
 #include <QDate>
@@ -43,7 +44,7 @@ int TBackupCommand::Execute(const QCommandLineParser& parser, TCliContext& conte
     bool warned = false;
     TAppProfile* profile = context.FindProfile(parser.value(QStringLiteral("profile")));
     auto job = TBackupChoices::MakeJob(
-        parser, context, reporter, ManualBackupFileName(profile->ProfileName, QDate::currentDate()),
+        parser, context, reporter, ManualBackupFileName(profile->ProfileName, TheClock().Now().date()),
         warned);
     if (!GoOnWhileRunning(context, 10256) || !job->Validate())
         return ecFailed;

@@ -4,16 +4,14 @@
 #include "common/RegistryFunctions.h"
 #include "common/TextFunctions.h"
 #include "common/WindowsVersion.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
 #include "platform/Processes.h"
-#include "platform/Shell.h"
 #include "platform/SpecialFolders.h"
 #include "platform/SystemInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -85,7 +83,7 @@ QString LocalAppDataFolder()
 
 QString BrowseForFolder(const QString& title, const QString& startFolder)
 {
-    return TheShell().BrowseForFolder(title, startFolder);
+    return TheDesktop().BrowseForFolder(title, startFolder);
 }
 
 uint8_t GetWindowsVersionCode()
@@ -127,11 +125,7 @@ bool OpenDocument(const QString& target)
 {
     if (target.isEmpty())
         return false;
-    const QUrl url(target, QUrl::StrictMode);
-    // A scheme of one letter would be a Windows drive; a path that exists is a path.
-    if (url.isValid() && url.scheme().size() > 1 && !QFileInfo::exists(target))
-        return TheShell().OpenUrl(url);
-    return TheShell().OpenUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+    return TheDesktop().OpenDocument(target);
 }
 
 bool SendMailTo(const QString& address)
@@ -141,8 +135,24 @@ bool SendMailTo(const QString& address)
 
 bool ShowHtmlHelp(const QString& helpFile, const QString& topic)
 {
+    return TheDesktop().ShowHtmlHelp(helpFile, topic);
+}
+
+QUrl DocumentUrl(const QString& target)
+{
+    if (target.isEmpty())
+        return {};
+    const QUrl url(target, QUrl::StrictMode);
+    // A scheme of one letter would be a Windows drive; a path that exists is a path.
+    if (url.isValid() && url.scheme().size() > 1 && !QFileInfo::exists(target))
+        return url;
+    return QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+}
+
+QUrl HelpPageUrl(const QString& helpFile, const QString& topic)
+{
     if (helpFile.isEmpty())
-        return false;
+        return {};
     QString page = topic.isEmpty() ? QStringLiteral("index.html") : topic;
     QString anchor;
     const qsizetype hash = page.indexOf(QLatin1Char('#'));
@@ -163,26 +173,15 @@ bool ShowHtmlHelp(const QString& helpFile, const QString& topic)
             found = pages[i];
     }
     if (found.isEmpty())
-        return false;
+        return {};
     QUrl url = QUrl::fromLocalFile(folder.absoluteFilePath(found));
     if (!anchor.isEmpty())
         url.setFragment(anchor);
-    return TheShell().OpenUrl(url);
-}
-
-QImage LoadJpegResource(const QString& name)
-{
-    QImage picture;
-    if (!picture.load(QStringLiteral(":/pictures/") + name + QStringLiteral(".jpg"), "JPG"))
-        return QImage();
-    return picture;
+    return url;
 }
 
 void WaitSeconds(int n)
 {
-    if (n <= 0)
-        return;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(n);
-    while (std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_until(end);
+    if (n > 0)
+        TheClock().WaitSeconds(n);
 }

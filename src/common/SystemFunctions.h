@@ -2,13 +2,13 @@
 
 #include "common/Version.h"
 
-#include <QImage>
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 
 // The user's folders, the running system, other programs, and handing things to the desktop.
 // Every operation goes through the platform layer's services (TheSpecialFolders(),
-// TheProcesses(), TheShell()), which tests may replace.
+// TheProcesses(), TheDesktop(), TheClock()), which tests may replace.
 
 // The user's folders, each with a trailing "/" (FavoritesFolder is empty on Linux). Placeholders
 // such as "%USERPROFILE%" in what the desktop reports are expanded.
@@ -46,20 +46,24 @@ bool IsProgramRunning(const QString& exePath);
 // present proves nothing (it stays behind after a crash).
 bool IsProfileLocked(const QString& profileFolder);
 
-// Hands the target to the desktop: an address with a scheme ("https:", "mailto:") as it is,
-// anything else as a local file or folder (relative to the working folder). False when the
-// desktop refuses.
+// Hands the target to the desktop (DocumentUrl). False when the target is empty or the desktop
+// refuses.
 bool OpenDocument(const QString& target);
 bool SendMailTo(const QString& address);
+// Opens a page of the program's help (HelpPageUrl) in the browser; false when the page does not
+// exist or the desktop refuses.
+bool ShowHtmlHelp(const QString& helpFile, const QString& topic);
+
+// What the desktop is given for a target: an address with a scheme ("https:", "mailto:") as it
+// is, anything else as a local file or folder (relative to the working folder). Empty for an
+// empty target.
+QUrl DocumentUrl(const QString& target);
 // The program's help: HTML pages in a folder beside the program. helpFile names that folder, or
 // a file beside it whose name without extension is the folder's name (".../Help.chm" ->
 // ".../Help/"). topic is a page in that folder, found without regard to letter case, optionally
-// with "#anchor" ("Options.html#Updates"); empty means "index.html". Opens the page in the
-// browser; false when the page does not exist or the desktop refuses.
-bool ShowHtmlHelp(const QString& helpFile, const QString& topic);
+// with "#anchor" ("Options.html#Updates"); empty means "index.html". Empty when the page does
+// not exist.
+QUrl HelpPageUrl(const QString& helpFile, const QString& topic);
 
-// The JPEG picture of the program's resources ":/pictures/<name>.jpg"; an empty image when it
-// is missing or not a valid picture.
-QImage LoadJpegResource(const QString& name);
-// Returns after n seconds without serving the event loop.
+// Returns after n seconds (none for 0 or less) without serving the event loop.
 void WaitSeconds(int n);

@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/StringIds.h"
+#include "platform/Clock.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
@@ -145,12 +146,12 @@ QString RandomHexText(int count)
 
 QString DateStamp()
 {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return TheClock().Now().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString DateTimeStamp()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    return TheClock().Now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
 }
 
 bool IsValidFileNameQuiet(const QString& name)

@@ -1,6 +1,7 @@
 #include "format/FileInfoIni.h"
 
 #include "common/TextFunctions.h"
+#include "platform/Clock.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -177,7 +178,7 @@ QDateTime TryParseDate(const QString& text, DateOrder order, QChar dateSep,
     yearDigits = int(parts[yi].size());
     if (yearDigits <= 2) {
         // Two-digit years fall into the 100 years around today, as the old program read them.
-        const int current = QDate::currentDate().year();
+        const int current = TheClock().Now().date().year();
         year += (current / 100) * 100;
         if (year < current - 50)
             year += 100;

@@ -1,8 +1,8 @@
 #include "gui/DMMessageForm.h"
 
-#include "app/AppShell.h"
 #include "common/StringIds.h"
 #include "common/Strings.h"
+#include "common/SystemFunctions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,8 +178,7 @@ int DMMessageTextWidthLimit(int maxTextWidth, int screenWidth)
 void OpenDMMessageHelp(const QString& helpFile, const QString& topic)
 {
     const QString page = topic.isEmpty() ? QStringLiteral("index.html") : topic;
-    if (AppShell().ShowHtmlHelp)
-        AppShell().ShowHtmlHelp(helpFile, page);
+    ShowHtmlHelp(helpFile, page);
 }
 
 std::unique_ptr<TDMMessageForm>

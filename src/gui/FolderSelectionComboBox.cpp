@@ -1,32 +1,19 @@
 #include "gui/FolderSelectionComboBox.h"
 
-#include "app/AppShell.h"
 #include "common/Messages.h"
+#include "common/SystemFunctions.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 void InitKavorenGuiResources();
 
 namespace {
-
-QString WithSlash(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
-QString Location(QStandardPaths::StandardLocation location)
-{
-    return WithSlash(QStandardPaths::writableLocation(location));
-}
 
 bool FolderHasEntries(const QString& folder)
 {
@@ -123,19 +110,20 @@ QString TDMFolderSelectionComboBox::BrowseStartFolder() const
 {
     if (m_dirMode == dmShowRecent && !Directory().isEmpty() && QFileInfo(Directory()).isDir())
         return Directory();
+    // The same folders the rest of the program means by these names.
     switch (m_defaultDir) {
     case ddDesktop:
-        return Location(QStandardPaths::DesktopLocation);
+        return DesktopFolder();
     case ddPersonal:
-        return Location(QStandardPaths::DocumentsLocation);
+        return DocumentsFolder();
     case ddFavorites:
-        return QString(); // no such folder on this system
+        return FavoritesFolder();
     case ddTemp:
-        return WithSlash(QDir::tempPath());
+        return TempFolder();
     case ddAppData:
-        return Location(QStandardPaths::GenericDataLocation);
+        return AppDataFolder();
     case ddLocalAppData:
-        return Location(QStandardPaths::GenericConfigLocation);
+        return LocalAppDataFolder();
     default:
         return QString();
     }
@@ -143,9 +131,7 @@ QString TDMFolderSelectionComboBox::BrowseStartFolder() const
 
 void TDMFolderSelectionComboBox::Browse()
 {
-    if (!AppShell().BrowseForFolder)
-        return;
-    const QString folder = AppShell().BrowseForFolder(m_dlgCaption, BrowseStartFolder());
+    const QString folder = BrowseForFolder(m_dlgCaption, BrowseStartFolder());
     if (folder.isEmpty())
         return;
     if ((m_options & fsoNoEmptyFolderSelection) && FolderHasEntries(folder)) {

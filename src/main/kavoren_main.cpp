@@ -3,9 +3,11 @@
 #include "common/MessageService.h"
 #include "common/Messages.h"
 #include "gui/BackupAppMainForm.h"
+#include "gui/GuiDesktop.h"
 #include "gui/GuiMessageService.h"
 #include "gui/KVBInfoScreenForm.h"
 #include "gui/KVBOptionsForm.h"
+#include "platform/Desktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,6 +56,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Kavoren"));
     QApplication::setApplicationVersion(QStringLiteral(KAVOREN_VERSION_TEXT));
 
+    // Documents, help pages and the folder chooser go to the desktop from now on.
+    InstallDesktop(std::make_unique<TGuiDesktop>());
+
     const QString shots = qEnvironmentVariable("KAVOREN_SCREENSHOTS");
     GuiMessageService messages;
     // A screenshot run must not stop at a message box; its messages go to the console.
@@ -98,5 +103,6 @@ int main(int argc, char* argv[])
         manager.reset();
     }
     SetMessageService(nullptr);
+    InstallDesktop(nullptr);
     return result;
 }

@@ -1,6 +1,7 @@
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
 #include "platform/Processes.h"
 #include "platform/ServiceSlot.h"
-#include "platform/Shell.h"
 #include "platform/SpecialFolders.h"
 
 // The process's instances of the platform services that tests may replace.
@@ -19,9 +20,15 @@ TServiceSlot<IProcesses>& ProcessesSlot()
     return slot;
 }
 
-TServiceSlot<IShell>& ShellSlot()
+TServiceSlot<IDesktop>& DesktopSlot()
 {
-    static TServiceSlot<IShell> slot(&CreateDefaultShell);
+    static TServiceSlot<IDesktop> slot(&CreateDefaultDesktop);
+    return slot;
+}
+
+TServiceSlot<IClock>& ClockSlot()
+{
+    static TServiceSlot<IClock> slot(&CreateDefaultClock);
     return slot;
 }
 
@@ -47,12 +54,22 @@ void InstallProcesses(std::unique_ptr<IProcesses> processes)
     ProcessesSlot().Install(std::move(processes));
 }
 
-IShell& TheShell()
+IDesktop& TheDesktop()
 {
-    return ShellSlot().Get();
+    return DesktopSlot().Get();
 }
 
-void InstallShell(std::unique_ptr<IShell> shell)
+void InstallDesktop(std::unique_ptr<IDesktop> desktop)
 {
-    ShellSlot().Install(std::move(shell));
+    DesktopSlot().Install(std::move(desktop));
+}
+
+IClock& TheClock()
+{
+    return ClockSlot().Get();
+}
+
+void InstallClock(std::unique_ptr<IClock> clock)
+{
+    ClockSlot().Install(std::move(clock));
 }

@@ -4,7 +4,6 @@
 #include "common/TextFunctions.h"
 #include "prefs/PrefsText.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1072,8 +1071,7 @@ bool TTBPrefsFile::Save(const QString& fileName, bool makeBackup)
         return true;
 
     if (makeBackup && QFileInfo::exists(target)) {
-        const QString stamp =
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        const QString stamp = DateTimeStamp();
         const QString backup = BackupFileName(target, stamp);
         // A copy rather than a move: the old file stays in place until the new one has been
         // written completely. A copy made in the same second already holds an older state.

@@ -3,8 +3,9 @@
 // Fakes of the areas of work and of the main window, shared by the application tests.
 
 #include "app/AppManager.h"
-#include "app/AppShell.h"
 #include "common/MessageService.h"
+#include "util/FakeClock.h"
+#include "util/RecordingDesktop.h"
 #include "util/ScriptedMessageService.h"
 
 #include <QStringList>
@@ -121,7 +122,8 @@ private:
     bool m_works;
 };
 
-// Puts fakes into the process's factories and the shell for one test, and takes them out again.
+// Puts fakes into the process's factories, the desktop and the clock for one test, and takes
+// them out again.
 class FakeWorld
 {
 public:
@@ -129,14 +131,16 @@ public:
     FakeLog Log;
     int DaysSinceSearch = 0;
     bool LoaderWorks = true;
-    QList<int> Waits;
-    QStringList Opened;
-    QStringList HelpTopics;
+    TRecordingDesktop Desktop;
+    TFakeClock Clock;
+    // Seconds waited, targets opened and help pages shown, in order.
+    QList<int>& Waits = Clock.Waits;
+    QStringList& Opened = Desktop.Opened;
+    QStringList& HelpTopics = Desktop.HelpTopics;
 
     FakeWorld()
     {
         m_savedFactories = SubManagerFactories();
-        m_savedShell = AppShell();
         auto& f = SubManagerFactories();
         f.UpdateManager = [this](TBackupAppManager* m) {
             Log.Calls << QStringLiteral("create:update");
@@ -161,17 +165,10 @@ public:
         f.ParameterFileLoader = [this](TBackupAppManager*) {
             return std::make_unique<FakeLoader>(&Log, LoaderWorks);
         };
-        AppShell().WaitSeconds = [this](int s) { Waits.append(s); };
-        AppShell().OpenDocument = [this](const QString& t) { Opened.append(t); };
-        AppShell().ShowHtmlHelp = [this](const QString& file, const QString& topic) {
-            HelpTopics.append(file + QStringLiteral("::/") + topic);
-            return true;
-        };
     }
     ~FakeWorld()
     {
         SubManagerFactories() = m_savedFactories;
-        AppShell() = m_savedShell;
     }
     FakeWorld(const FakeWorld&) = delete;
     FakeWorld& operator=(const FakeWorld&) = delete;
@@ -180,5 +177,4 @@ public:
 
 private:
     TSubManagerFactories m_savedFactories;
-    TAppShell m_savedShell;
 };

@@ -1,18 +1,14 @@
 #include "common/RegistryFunctions.h"
 #include "common/SystemFunctions.h"
 #include "common/WindowsVersion.h"
-#include "platform/Shell.h"
 #include "platform/unix/FileRegistry.h"
+#include "util/FakeClock.h"
+#include "util/RecordingDesktop.h"
 #include "util/ScratchEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QLibraryInfo>
-#include <QProcess>
-#include <QResource>
 #include <QtTest>
 
 namespace {
@@ -25,20 +21,6 @@ void MakeFile(const QString& path, const QByteArray& content = "x")
     QCOMPARE(file.write(content), content.size());
 }
 
-// Records what would have been handed to the desktop.
-class TRecordingShell : public IShell
-{
-public:
-    QList<QUrl> Opened;
-    bool Answer = true;
-    bool OpenUrl(const QUrl& url) override
-    {
-        Opened.append(url);
-        return Answer;
-    }
-    QString BrowseForFolder(const QString&, const QString& start) override { return start; }
-};
-
 const QString kShellFolders =
     QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\");
 
@@ -49,7 +31,7 @@ class TestSystemFunctions : public QObject
     Q_OBJECT
 
     std::unique_ptr<ScratchEnvironment> m_env;
-    TRecordingShell* m_shell = nullptr;
+    std::unique_ptr<TRecordingDesktop> m_desktop;
 
     QString Home() const { return m_env->Home(); }
 
@@ -58,13 +40,11 @@ private slots:
     {
         m_env = std::make_unique<ScratchEnvironment>();
         InstallRegistry(std::make_unique<TFileRegistry>(m_env->RegistryFile()));
-        auto shell = std::make_unique<TRecordingShell>();
-        m_shell = shell.get();
-        InstallShell(std::move(shell));
+        m_desktop = std::make_unique<TRecordingDesktop>();
     }
     void cleanup()
     {
-        InstallShell(nullptr);
+        m_desktop.reset();
         InstallRegistry(nullptr);
         m_env.reset();
     }
@@ -212,97 +192,110 @@ private slots:
         QVERIFY(!KeyExists(RootKey::CurrentUser, kShellFolders));
     }
 
-    void openDocument()
+    void documentUrl()
     {
         MakeFile(Home() + "report file.txt");
+        QCOMPARE(DocumentUrl(Home() + "report file.txt"),
+                 QUrl::fromLocalFile(Home() + "report file.txt"));
+        QCOMPARE(DocumentUrl("https://www.example.com/page?x=1"),
+                 QUrl("https://www.example.com/page?x=1"));
+        QCOMPARE(DocumentUrl("mailto:support@example.com"), QUrl("mailto:support@example.com"));
+        QVERIFY(DocumentUrl(QString()).isEmpty());
+        // A relative path is taken from the working folder; a drive letter is no scheme.
+        QCOMPARE(DocumentUrl("notes.txt"), QUrl::fromLocalFile(QDir::current().absoluteFilePath(
+                                               "notes.txt")));
+        QCOMPARE(DocumentUrl("C:/notes.txt").scheme(), QStringLiteral("file"));
+        // A folder that exists is a folder even when its name looks like an address.
+        QVERIFY(QDir().mkpath(Home() + "ab:cd"));
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(Home()));
+        const QUrl folder = DocumentUrl("ab:cd");
+        const QUrl address = DocumentUrl("ab:other");
+        QVERIFY(QDir::setCurrent(saved));
+        QCOMPARE(folder, QUrl::fromLocalFile(Home() + "ab:cd"));
+        QCOMPARE(address, QUrl("ab:other"));
+    }
+
+    void openDocumentGoesToTheDesktop()
+    {
         QVERIFY(OpenDocument(Home() + "report file.txt"));
         QVERIFY(OpenDocument("https://www.example.com/page?x=1"));
         QVERIFY(SendMailTo("support@example.com"));
         QVERIFY(!OpenDocument(QString()));
-        QCOMPARE(m_shell->Opened,
-                 QList<QUrl>({QUrl::fromLocalFile(Home() + "report file.txt"),
-                              QUrl("https://www.example.com/page?x=1"),
-                              QUrl("mailto:support@example.com")}));
-        m_shell->Answer = false;
+        QCOMPARE(m_desktop->Opened,
+                 QStringList({Home() + "report file.txt", "https://www.example.com/page?x=1",
+                              "mailto:support@example.com"}));
+        m_desktop->Answer = false;
         QVERIFY(!OpenDocument(Home()));
-        QCOMPARE(m_shell->Opened.last(), QUrl::fromLocalFile(Home()));
+        QCOMPARE(m_desktop->Opened.last(), Home());
+        QVERIFY(!ShowHtmlHelp(Home() + "Help.chm", "index.html"));
+        QCOMPARE(m_desktop->HelpTopics, QStringList{Home() + "Help.chm::/index.html"});
     }
 
-    void showHtmlHelp()
+    void withoutDesktopNothingOpens()
+    {
+        m_desktop.reset();
+        MakeFile(Home() + "Help/index.html", "<html/>");
+        QVERIFY(!OpenDocument(Home()));
+        QVERIFY(!ShowHtmlHelp(Home() + "Help.chm", "index.html"));
+        QCOMPARE(BrowseForFolder("title", Home()), QString());
+    }
+
+    void helpPageUrl()
     {
         const QString program = Home() + "program/";
         MakeFile(program + "Help/options-page-test.html", "<html/>");
         MakeFile(program + "Help/index.html", "<html/>");
-        QVERIFY(ShowHtmlHelp(program + "Help.chm", "options-page-test.html#proxy"));
         QUrl expected = QUrl::fromLocalFile(program + "Help/options-page-test.html");
         expected.setFragment("proxy");
-        QCOMPARE(m_shell->Opened.last(), expected);
+        QCOMPARE(HelpPageUrl(program + "Help.chm", "options-page-test.html#proxy"), expected);
         // The help folder itself, and the index page for an empty topic.
-        QVERIFY(ShowHtmlHelp(program + "Help/", QString()));
-        QCOMPARE(m_shell->Opened.last(), QUrl::fromLocalFile(program + "Help/index.html"));
-        QVERIFY(ShowHtmlHelp(program + "Help", "options-page-test.html"));
-        QCOMPARE(m_shell->Opened.last(),
+        QCOMPARE(HelpPageUrl(program + "Help/", QString()),
+                 QUrl::fromLocalFile(program + "Help/index.html"));
+        QCOMPARE(HelpPageUrl(program + "Help", "options-page-test.html"),
                  QUrl::fromLocalFile(program + "Help/options-page-test.html"));
         // Pages are found without regard to letter case ("Index.html" from the help menu).
-        QVERIFY(ShowHtmlHelp(program + "Help.chm", "Index.html#Backup"));
         expected = QUrl::fromLocalFile(program + "Help/index.html");
         expected.setFragment("Backup");
-        QCOMPARE(m_shell->Opened.last(), expected);
-        // A page that is not there opens nothing, nor does a topic that leaves the folder.
+        QCOMPARE(HelpPageUrl(program + "Help.chm", "Index.html#Backup"), expected);
+        // A page that is not there has no address, nor does a topic that leaves the folder.
         MakeFile(program + "outside.html", "<html/>");
-        const qsizetype opened = m_shell->Opened.size();
-        QVERIFY(!ShowHtmlHelp(program + "Help.chm", "no-such-page-anywhere.html#x"));
-        QVERIFY(!ShowHtmlHelp(program + "Other.chm", "options-page-test.html"));
-        QVERIFY(!ShowHtmlHelp(program + "Help.chm", "../outside.html"));
-        QVERIFY(!ShowHtmlHelp(QString(), "index.html"));
-        QCOMPARE(m_shell->Opened.size(), opened);
+        QVERIFY(HelpPageUrl(program + "Help.chm", "no-such-page-anywhere.html#x").isEmpty());
+        QVERIFY(HelpPageUrl(program + "Other.chm", "options-page-test.html").isEmpty());
+        QVERIFY(HelpPageUrl(program + "Help.chm", "../outside.html").isEmpty());
+        QVERIFY(HelpPageUrl(QString(), "index.html").isEmpty());
     }
 
-    void browseForFolderGoesToTheShell()
+    void browseForFolderGoesToTheDesktop()
     {
-        QCOMPARE(BrowseForFolder("title", "/start/"), QStringLiteral("/start/"));
+        QStringList starts;
+        m_desktop->ChooseFolder = [&](const QString&, const QString& start) {
+            starts.append(start);
+            return QStringLiteral("/chosen/");
+        };
+        QCOMPARE(BrowseForFolder("title", "/start/"), QStringLiteral("/chosen/"));
+        QCOMPARE(m_desktop->FolderTitles, QStringList{"title"});
+        QCOMPARE(starts, QStringList{"/start/"});
     }
 
-    void jpegResource()
+    void waitSecondsWaitsOnTheClock_data()
     {
-        // A resource file made here with Qt's resource compiler: one good picture, one damaged.
-        const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + "/rcc";
-        if (!QFileInfo(rcc).isExecutable())
-            QSKIP("Qt's resource compiler is not installed");
-        QVERIFY(QDir().mkpath(Home() + "res"));
-        QImage picture(40, 30, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        QVERIFY(picture.save(Home() + "res/good.jpg", "JPG"));
-        MakeFile(Home() + "res/bad.jpg", "not a JPEG at all");
-        MakeFile(Home() + "res/pictures.qrc",
-                 "<RCC><qresource prefix=\"/pictures\"><file>good.jpg</file><file>bad.jpg</file>"
-                 "</qresource></RCC>");
-        QCOMPARE(QProcess::execute(rcc, {"--binary", Home() + "res/pictures.qrc", "-o",
-                                         Home() + "res/pictures.rcc"}),
-                 0);
-        QVERIFY(QResource::registerResource(Home() + "res/pictures.rcc"));
-        const QImage good = LoadJpegResource("good");
-        const QImage bad = LoadJpegResource("bad");
-        QVERIFY(QResource::unregisterResource(Home() + "res/pictures.rcc"));
-        QCOMPARE(good.size(), QSize(40, 30));
-        QVERIFY(bad.isNull());
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QList<int>>("waits");
+        QTest::newRow("none") << 0 << QList<int>();
+        QTest::newRow("negative") << -3 << QList<int>();
+        QTest::newRow("one") << 1 << QList<int>{1};
+        QTest::newRow("an hour") << 3600 << QList<int>{3600};
     }
-
-    void missingJpegResource()
+    void waitSecondsWaitsOnTheClock()
     {
-        QVERIFY(LoadJpegResource("no-such-picture").isNull());
-        QVERIFY(LoadJpegResource(QString()).isNull());
-    }
-
-    void waitSeconds()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        WaitSeconds(0);
-        WaitSeconds(-3);
-        QVERIFY(timer.elapsed() < 500);
-        WaitSeconds(1);
-        QVERIFY(timer.elapsed() >= 1000);
+        QFETCH(int, seconds);
+        QFETCH(QList<int>, waits);
+        TFakeClock clock;
+        const QDateTime start = clock.Current;
+        WaitSeconds(seconds);
+        QCOMPARE(clock.Waits, waits);
+        QCOMPARE(clock.Current, start.addSecs(seconds > 0 ? seconds : 0));
     }
 };
 

@@ -1,10 +1,10 @@
-#include "app/AppShell.h"
 #include "common/Messages.h"
 #include "common/RegistryFunctions.h"
 #include "common/StringIds.h"
 #include "gui/DMMessageForm.h"
 #include "gui/GuiMessageService.h"
 #include "platform/Registry.h"
+#include "util/RecordingDesktop.h"
 #include "util/ScratchEnvironment.h"
 
 #include <QApplication>
@@ -86,8 +86,7 @@ private:
     std::unique_ptr<ScratchEnvironment> m_scratch;
     std::unique_ptr<GuiMessageService> m_service;
     IMessageService* m_previous = nullptr;
-    QList<QPair<QString, QString>> m_helpCalls;
-    std::function<bool(const QString&, const QString&)> m_savedHelp;
+    std::unique_ptr<TRecordingDesktop> m_desktop;
 };
 
 void TestMessageDialog::init()
@@ -96,17 +95,12 @@ void TestMessageDialog::init()
     InstallRegistry(nullptr);
     m_service = std::make_unique<GuiMessageService>();
     m_previous = SetMessageService(m_service.get());
-    m_helpCalls.clear();
-    m_savedHelp = AppShell().ShowHtmlHelp;
-    AppShell().ShowHtmlHelp = [this](const QString& file, const QString& topic) {
-        m_helpCalls.append({file, topic});
-        return true;
-    };
+    m_desktop = std::make_unique<TRecordingDesktop>();
 }
 
 void TestMessageDialog::cleanup()
 {
-    AppShell().ShowHtmlHelp = m_savedHelp;
+    m_desktop.reset();
     SetMessageService(m_previous);
     m_service.reset();
     InstallRegistry(nullptr);
@@ -209,7 +203,7 @@ void TestMessageDialog::checkBoxAndHelpLinkBelowText()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QTest::mouseClick(link, Qt::LeftButton);
-    QCOMPARE(m_helpCalls, (QList<QPair<QString, QString>>{{helpFile, "index.html"}}));
+    QCOMPARE(m_desktop->HelpTopics, QStringList{helpFile + "::/index.html"});
     QVERIFY(form->isVisible());
 
     // Without do-not-show-again and without a help file: neither control.
@@ -231,8 +225,7 @@ void TestMessageDialog::helpButtonOpensHelpWithoutClosing()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QTest::mouseClick(form->Button(TDMMsgDlgBtn::Help), Qt::LeftButton);
     QVERIFY(form->isVisible());
-    QCOMPARE(m_helpCalls, (QList<QPair<QString, QString>>{
-                              {"/opt/kavoren/Help.chm", "DataTypes.html"}}));
+    QCOMPARE(m_desktop->HelpTopics, QStringList{"/opt/kavoren/Help.chm::/DataTypes.html"});
     QTest::mouseClick(form->Button(TDMMsgDlgBtn::OK), Qt::LeftButton);
     QVERIFY(!form->isVisible());
     QCOMPARE(form->result(), int(mrOk));

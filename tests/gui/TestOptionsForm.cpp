@@ -257,7 +257,7 @@ private slots:
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(m_form->PortablePaths(), QStringList{good});
 
-        AppShell().BrowseForFolder = [](const QString& title, const QString&) {
+        m_world->Desktop.ChooseFolder = [](const QString& title, const QString&) {
             return title.isEmpty() ? QString() : QStringLiteral("/added/");
         };
         QTest::mouseClick(Child<QPushButton>("TBPortableAddBt"), Qt::LeftButton);
@@ -315,7 +315,7 @@ private slots:
         QDir().mkpath(empty);
         QFile(full + QStringLiteral("x")).open(QIODevice::WriteOnly);
         QString next = full;
-        AppShell().BrowseForFolder = [&](const QString&, const QString&) { return next; };
+        m_world->Desktop.ChooseFolder = [&](const QString&, const QString&) { return next; };
         QTest::mouseClick(box.BrowseButton(), Qt::LeftButton);
         QCOMPARE(m_world->Messages.shownIds(), QList<uint16_t>{4500});
         QVERIFY(box.Directory().isEmpty());
