@@ -3,6 +3,7 @@
 #include "platform/Trash.h"
 #include "prefs/PrefsFile.h"
 #include "target/ThunderbirdApplication.h"
+#include "util/FakeClock.h"
 #include "util/ScratchEnvironment.h"
 #include "util/ScriptedMessageService.h"
 
@@ -717,16 +718,15 @@ void TestMailFolders::importFolderMode()
     const QString store = m_home + "t/Mail/Local Folders/";
     const QMap<QString, QByteArray> before = TreeContent(store);
 
+    TFakeClock clock(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
     RestoreSetup setup;
     setup.Prepare(archive, *target, msrtLoadToImportFolder);
     RestoreFromArchive(*setup.Category, *setup.Archive);
     QVERIFY(TRecordingTrash::Moved.isEmpty());
 
+    // The import folder is named after the time of the restore.
     const QString name = setup.Category->ImportFolderName;
-    QVERIFY2(QRegularExpression("^Kavoren Storage/\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d/$")
-                 .match(name)
-                 .hasMatch(),
-             qPrintable(name));
+    QCOMPARE(name, QStringLiteral("Kavoren Storage/2025-01-02_03-04-05/"));
     const QString stamp = name.section('/', 1, 1);
     const QString imported = "Kavoren Storage.sbd/" + stamp + ".sbd/";
     const QMap<QString, QByteArray> after = TreeContent(store);

@@ -1,4 +1,5 @@
 #include "common/TextFunctions.h"
+#include "util/FakeClock.h"
 #include "util/ScriptedMessageService.h"
 
 #include <QLocale>
@@ -208,15 +209,26 @@ private slots:
         QCOMPARE(RandomHexText(-1), QString());
     }
 
+    void stamps_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("dateTime");
+        QTest::newRow("small numbers get their zeros")
+            << QDateTime(QDate(2024, 3, 9), QTime(4, 5, 6)) << "2024-03-09"
+            << "2024-03-09_04-05-06";
+        QTest::newRow("end of a year, 24-hour clock")
+            << QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58)) << "2031-12-31"
+            << "2031-12-31_23-59-58";
+    }
     void stamps()
     {
-        static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-        static const QRegularExpression dateTime(
-            QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}$"));
-        const QString day = DateStamp();
-        QVERIFY(date.match(day).hasMatch());
-        QCOMPARE(day, QDate::currentDate().toString(Qt::ISODate));
-        QVERIFY2(dateTime.match(DateTimeStamp()).hasMatch(), qPrintable(DateTimeStamp()));
+        QFETCH(QDateTime, now);
+        QFETCH(QString, date);
+        QFETCH(QString, dateTime);
+        TFakeClock clock(now);
+        QCOMPARE(DateStamp(), date);
+        QCOMPARE(DateTimeStamp(), dateTime);
     }
 
     void validFileName_data()

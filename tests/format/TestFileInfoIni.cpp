@@ -1,4 +1,5 @@
 #include "format/FileInfoIni.h"
+#include "util/FakeClock.h"
 
 #include <QtTest>
 
@@ -312,6 +313,27 @@ private slots:
         QFETCH(QDateTime, expected);
         const auto ini = TFileInfoIni::CreateFromText("[S]\n\"D:date\"=\"" + text + "\"");
         QCOMPARE(ini->GetSection("S", false)->ReadDate("D", QLocale(locale)), expected);
+    }
+
+    void twoDigitYearsAroundToday_data()
+    {
+        QTest::addColumn<int>("thisYear");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("year");
+        QTest::newRow("this century") << 2024 << "31.12.09" << 2009;
+        QTest::newRow("fifty years ahead") << 2024 << "31.12.74" << 2074;
+        QTest::newRow("more than fifty ahead is the last century") << 2024 << "31.12.75" << 1975;
+        QTest::newRow("more than fifty back is the next century") << 2090 << "31.12.09" << 2109;
+    }
+    void twoDigitYearsAroundToday()
+    {
+        QFETCH(int, thisYear);
+        QFETCH(QString, text);
+        QFETCH(int, year);
+        TFakeClock clock(QDateTime(QDate(thisYear, 6, 1), QTime(12, 0)));
+        const auto ini = TFileInfoIni::CreateFromText("[S]\n\"D:date\"=\"" + text + "\"");
+        QCOMPARE(ini->GetSection("S", false)->ReadDate("D", QLocale::c()),
+                 QDateTime(QDate(year, 12, 31), QTime(0, 0)));
     }
 
     void dateDefaults()

@@ -1,4 +1,5 @@
 #include "prefs/PrefsFile.h"
+#include "util/FakeClock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -766,9 +767,8 @@ user_pref("mail.server.server7.userName", "someone else");)js");
 
         TTBPrefsFile prefs(name);
         QVERIFY(prefs.SetString("mail.server.server1", "hostname", "c"));
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        TFakeClock clock(QDateTime(QDate(2023, 11, 5), QTime(7, 8, 9)));
         QVERIFY(prefs.Save("", true));
-        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
         QVERIFY(!prefs.Modified);
 
         const QByteArray expected = "user_pref(\"alpha.a\", \"J\xc3\xbcrgen \xe2\x82\xac\");\r\n"
@@ -782,15 +782,10 @@ user_pref("mail.server.server7.userName", "someone else");)js");
         QCOMPARE(QFile::permissions(name) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
                  ownerOnly);
 
+        // The copy of the previous file is named after the time of saving.
         QStringList others = QDir(dir.path()).entryList(QDir::Files);
         QVERIFY(others.removeAll("prefs.js") == 1);
-        QCOMPARE(others.size(), 1);
-        const QRegularExpressionMatch match =
-            QRegularExpression("^prefs_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.js\\.bak$")
-                .match(others.first());
-        QVERIFY2(match.hasMatch(), qPrintable(others.first()));
-        const QDateTime stamp = QDateTime::fromString(match.captured(1), "yyyy-MM-dd_HH-mm-ss");
-        QVERIFY(stamp >= before && stamp <= after);
+        QCOMPARE(others, QStringList{"prefs_2023-11-05_07-08-09.js.bak"});
         QCOMPARE(ReadBytes(dir.filePath(others.first())), original);
 
         // A re-read of the written file gives the same values.
