@@ -43,6 +43,10 @@ public:
     virtual void SetMenusEnabled(bool enabled) = 0;
     virtual void SetMenuButtonsVisible(bool visible) = 0;
     virtual void SetCloseButtonEnabled(bool enabled) = 0;
+    // The folder boxes of the wizards and the viewer share one list of the count folders
+    // chosen last, kept in the settings store under regKey and regValue.
+    virtual void ShareRecentFolders(int count, const QString& regKey,
+                                    const QString& regValue) = 0;
     // Client area of the given size; every page area placed where the main page is.
     virtual void ArrangePages(int width, int height) = 0;
     virtual void ShowMainPanel() = 0;

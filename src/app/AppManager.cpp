@@ -3,7 +3,6 @@
 #include "app/OptionsManager.h"
 #include "app/Placeholders.h"
 #include "app/TargetApplicationAdapter.h"
-#include "app/TranslationManager.h"
 #include "common/Messages.h"
 #include "common/RegistryFunctions.h"
 #include "common/Strings.h"
@@ -12,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QWidget>
 #include <cassert>
 #include <cmath>
 #include <stdexcept>
@@ -33,6 +31,9 @@ const char* const kAssertSource = "Basic Backup Architecture\\BackupAppManager";
 TSubManagerFactories TSubManagerFactories::Placeholders()
 {
     TSubManagerFactories f;
+    f.TranslationManager = [](TBackupAppManager* m) {
+        return std::make_unique<TNoTranslationManager>(m);
+    };
     f.UpdateManager = [](TBackupAppManager* m) { return std::make_unique<TNoUpdateManager>(m); };
     f.TargetApplication = [](TBackupAppManager*) {
         return std::make_unique<TNoTargetApplication>();
@@ -117,7 +118,7 @@ void TBackupAppManager::CreateSubManagers()
 {
     auto& f = SubManagerFactories();
     OptionsManager = std::make_unique<TBackupOptionsManager>(this);
-    TranslationManager = std::make_unique<TTranslationManager>(this);
+    TranslationManager = f.TranslationManager(this);
     UpdateManager = f.UpdateManager(this);
     TargetApplication = f.TargetApplication(this);
     BackupManager = f.BackupManager(this);
@@ -429,18 +430,8 @@ QString TBackupAppManager::GetTempFolder() const
 
 void TBackupAppManager::SetUpRecentFolderBoxes()
 {
-    if (!MainForm || !MainForm->Widget())
-        return;
-    // The folder boxes belong to the wizards and the viewer; they expose their storage as
-    // properties, so the manager needs no knowledge of their class.
-    for (const char* name : {"savePathEdit", "ViewerPathEdit", "loadPathEdit"}) {
-        QObject* box = MainForm->Widget()->findChild<QObject*>(QString::fromLatin1(name));
-        if (!box)
-            continue;
-        box->setProperty("SaveRecentCount", 5);
-        box->setProperty("SaveRecentRegKey", SettingsKey);
-        box->setProperty("SaveRecentRegValue", QStringLiteral("RecentBackupFolderList"));
-    }
+    if (MainForm)
+        MainForm->ShareRecentFolders(5, SettingsKey, QStringLiteral("RecentBackupFolderList"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -466,7 +457,7 @@ void TKavorenAppManager::CreateSubManagers()
 {
     auto& f = SubManagerFactories();
     OptionsManager = std::make_unique<TTBOptionsManager>(this);
-    TranslationManager = std::make_unique<TKVBTranslationManager>(this);
+    TranslationManager = f.TranslationManager(this);
     UpdateManager = f.UpdateManager(this);
     TargetApplication = f.TargetApplication(this);
     BackupManager = f.BackupManager(this);

@@ -11,7 +11,6 @@
 #include <memory>
 
 class TBackupOptionsManager;
-class TTranslationManager;
 
 enum TCommandLineKind : int {
     clkNone = 0,
@@ -25,6 +24,7 @@ enum TCommandLineKind : int {
 // put fakes in.
 struct TSubManagerFactories
 {
+    std::function<std::unique_ptr<IAppTranslationManager>(TBackupAppManager*)> TranslationManager;
     std::function<std::unique_ptr<IAppUpdateManager>(TBackupAppManager*)> UpdateManager;
     std::function<std::unique_ptr<IAppTargetApplication>(TBackupAppManager*)> TargetApplication;
     std::function<std::unique_ptr<IAppBackupManager>(TBackupAppManager*)> BackupManager;
@@ -64,7 +64,7 @@ public:
     std::unique_ptr<TBackupOptionsManager> OptionsManager;
     std::unique_ptr<IAppBackupManager> BackupManager;
     std::unique_ptr<IAppRestoreManager> RestoreManager;
-    std::unique_ptr<TTranslationManager> TranslationManager;
+    std::unique_ptr<IAppTranslationManager> TranslationManager;
     std::unique_ptr<IAppUpdateManager> UpdateManager;
     std::unique_ptr<IParameterFileLoader> ParameterFileLoader;
 

@@ -39,6 +39,15 @@ public:
     virtual TVersion AppVersion() const = 0;
 };
 
+// Puts the string table's texts on the windows once, at start-up (the GUI layer's
+// TTranslationManager).
+class IAppTranslationManager : public TBackupAppSubManager
+{
+public:
+    using TBackupAppSubManager::TBackupAppSubManager;
+    virtual void TranslateAll() = 0;
+};
+
 class IAppUpdateManager : public TBackupAppSubManager
 {
 public:

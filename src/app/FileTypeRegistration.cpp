@@ -1,21 +1,20 @@
 #include "app/FileTypeRegistration.h"
 
+#include "platform/Processes.h"
+#include "platform/SpecialFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
 QString DataHome()
 {
-    // QStandardPaths honours XDG_DATA_HOME and falls back to ~/.local/share.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    return dir;
+    // The desktop looks for MIME types and application entries below the user's application
+    // data ($XDG_DATA_HOME, else ~/.local/share).
+    return TheSpecialFolders().AppData();
 }
 
 QString Suffix(const QString& ext)
@@ -120,13 +119,7 @@ void RunQuietly(const QString& program, const QStringList& args)
 {
     // The caches these tools rebuild only speed the desktop up; without them the files we
     // wrote still take effect, so a missing tool or a failure is not an error.
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        return;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    if (process.waitForStarted(5000))
-        process.waitForFinished(20000);
+    TheProcesses().RunProgram(program, args);
 }
 
 } // namespace

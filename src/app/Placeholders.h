@@ -16,6 +16,13 @@ public:
     TVersion AppVersion() const override { return {}; }
 };
 
+class TNoTranslationManager : public IAppTranslationManager
+{
+public:
+    using IAppTranslationManager::IAppTranslationManager;
+    void TranslateAll() override {}
+};
+
 class TNoUpdateManager : public IAppUpdateManager
 {
 public:

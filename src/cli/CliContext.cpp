@@ -4,14 +4,14 @@
 #include "app/OptionsManager.h"
 #include "categories/BackupCategory.h"
 #include "common/TextFunctions.h"
+#include "platform/Terminal.h"
 #include "target/ThunderbirdApplication.h"
 
 #include <QFile>
-#include <unistd.h>
 
 TCliContext::TCliContext(FILE* out, FILE* err)
     : Out(out, QIODevice::WriteOnly), Err(err, QIODevice::WriteOnly),
-      ErrIsTerminal(isatty(fileno(err)) != 0)
+      ErrIsTerminal(IsTerminal(err))
 {
 }
 

@@ -5,7 +5,6 @@
 #include "common/Strings.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <atomic>
 
 namespace {
@@ -81,8 +80,7 @@ int DMButtonResult(TDMMsgDlgBtn button)
 
 QString ApplicationTitle()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QGuiApplication::applicationDisplayName();
+    // The windows set no display name of their own, so the name is the title everywhere.
     return QCoreApplication::applicationName();
 }
 

@@ -1,5 +1,6 @@
 #include "gui/BackupAppMainForm.h"
 
+#include "gui/FolderSelectionComboBox.h"
 #include "gui/StartButton.h"
 
 #include <QApplication>
@@ -192,6 +193,20 @@ void TBackupAppMainForm::SetMenuButtonsVisible(bool visible)
 void TBackupAppMainForm::SetCloseButtonEnabled(bool enabled)
 {
     m_closeBt->setEnabled(enabled);
+}
+
+void TBackupAppMainForm::ShareRecentFolders(int count, const QString& regKey,
+                                            const QString& regValue)
+{
+    // The boxes belong to the wizards and the viewer, which place them in their areas.
+    for (const char* name : {"savePathEdit", "ViewerPathEdit", "loadPathEdit"}) {
+        auto* box = findChild<TDMFolderSelectionComboBox*>(QString::fromLatin1(name));
+        if (!box)
+            continue;
+        box->SetSaveRecentCount(count);
+        box->SetSaveRecentRegKey(regKey);
+        box->SetSaveRecentRegValue(regValue);
+    }
 }
 
 void TBackupAppMainForm::ArrangePages(int width, int height)

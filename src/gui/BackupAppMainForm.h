@@ -36,6 +36,7 @@ public:
     void SetMenusEnabled(bool enabled) override;
     void SetMenuButtonsVisible(bool visible) override;
     void SetCloseButtonEnabled(bool enabled) override;
+    void ShareRecentFolders(int count, const QString& regKey, const QString& regValue) override;
     void ArrangePages(int width, int height) override;
     void ShowMainPanel() override;
     void HideViewerAndUpdatePanels() override;

@@ -7,6 +7,7 @@
 #include "gui/GuiMessageService.h"
 #include "gui/KVBInfoScreenForm.h"
 #include "gui/KVBOptionsForm.h"
+#include "gui/TranslationManager.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ int main(int argc, char* argv[])
 
     // Documents, help pages and the folder chooser go to the desktop from now on.
     InstallDesktop(std::make_unique<TGuiDesktop>());
+    SubManagerFactories().TranslationManager = &MakeTranslationManager;
 
     const QString shots = qEnvironmentVariable("KAVOREN_SCREENSHOTS");
     GuiMessageService messages;

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-// What the program may learn about other processes.
+// What the program may learn about other processes, and starting other programs.
 class IProcesses
 {
 public:
@@ -15,6 +15,10 @@ public:
     // Another process holds a lock on the file (on Linux an fcntl() record lock, as Mozilla
     // programs hold on a profile's ".parentlock"). A missing or unreadable file is not locked.
     virtual bool IsFileLockedByOtherProcess(const QString& file) = 0;
+    // Runs an installed program (found on PATH) with args, its output discarded, and waits
+    // for it to end, at most 5 seconds to start and 20 to finish. True when it ended normally
+    // with exit code 0; false when it is not installed, did not start, failed or took too long.
+    virtual bool RunProgram(const QString& program, const QStringList& args) = 0;
 };
 
 IProcesses& TheProcesses();

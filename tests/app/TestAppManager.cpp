@@ -28,6 +28,10 @@ public:
     void SetMenusEnabled(bool enabled) override { MenusEnabled = enabled; }
     void SetMenuButtonsVisible(bool visible) override { MenuButtonsVisible = visible; }
     void SetCloseButtonEnabled(bool enabled) override { CloseEnabled = enabled; }
+    void ShareRecentFolders(int count, const QString& key, const QString& value) override
+    {
+        Log << QStringLiteral("recent:%1:%2:%3").arg(count).arg(key, value);
+    }
     void ArrangePages(int w, int h) override { Size = QSize(w, h); }
     void ShowMainPanel() override { Log << QStringLiteral("main"); }
     void HideViewerAndUpdatePanels() override { Log << QStringLiteral("hide panels"); }
@@ -293,6 +297,34 @@ private slots:
         app->Run();
         QVERIFY(app->Blocked);
         QCOMPARE(m_world->Log.Calls.filter(QRegularExpression("^(viewer|restore):[so]")), expected);
+    }
+
+    void startUpTranslatesAndSharesTheRecentFolders()
+    {
+        QStringList made;
+        SubManagerFactories().TranslationManager = [&](TBackupAppManager* m) {
+            class Recording : public IAppTranslationManager
+            {
+            public:
+                Recording(TBackupAppManager* m, QStringList* log)
+                    : IAppTranslationManager(m), m_log(log)
+                {
+                }
+                void TranslateAll() override { *m_log << QStringLiteral("translate"); }
+
+            private:
+                QStringList* m_log;
+            };
+            made << QStringLiteral("translation");
+            return std::make_unique<Recording>(m, &m_form.Log);
+        };
+        auto app = Make({});
+        app->Run();
+        QCOMPARE(made, QStringList{"translation"});
+        // Texts first, then the shared list, and only then is the window shown.
+        const QStringList order = m_form.Log.filter(QRegularExpression("^(translate|recent|show)"));
+        QCOMPARE(order, QStringList({"translate", "recent:5:" + kKey + ":RecentBackupFolderList",
+                                     "show"}));
     }
 
     void invalidCommandLine()

@@ -1,16 +1,58 @@
 #include "app/FileTypeRegistration.h"
+#include "platform/Processes.h"
 #include "util/ScratchEnvironment.h"
 
 #include <QFile>
 #include <QTest>
+
+namespace {
+
+// Records the programs the registration runs instead of running them.
+class TRecordingProcesses : public IProcesses
+{
+public:
+    QStringList Runs;
+    QStringList RunningProgramFiles() override { return {}; }
+    bool IsFileLockedByOtherProcess(const QString&) override { return false; }
+    bool RunProgram(const QString& program, const QStringList& args) override
+    {
+        Runs.append(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
+        return false; // a missing tool must not make the registration fail
+    }
+};
+
+} // namespace
 
 class TestFileTypeRegistration : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init() { m_env = std::make_unique<ScratchEnvironment>(); }
-    void cleanup() { m_env.reset(); }
+    void init()
+    {
+        m_env = std::make_unique<ScratchEnvironment>();
+        auto processes = std::make_unique<TRecordingProcesses>();
+        m_processes = processes.get();
+        InstallProcesses(std::move(processes));
+    }
+    void cleanup()
+    {
+        InstallProcesses(nullptr);
+        m_env.reset();
+    }
+
+    void desktopCachesAreRebuilt()
+    {
+        QVERIFY(RegisterFileType(QStringLiteral(".kvb"), QStringLiteral("Kavoren"), 1,
+                                 QStringLiteral("%1"), QStringLiteral("/opt/kavoren")));
+        const QString data = m_env->Home() + QStringLiteral(".local/share/");
+        QCOMPARE(m_processes->Runs,
+                 QStringList({QStringLiteral("update-mime-database ") + data + "mime",
+                              QStringLiteral("update-desktop-database ") + data + "applications"}));
+        QVERIFY(FileTypeMimeFile(QStringLiteral(".kvb")).startsWith(data + "mime/packages/"));
+        QVERIFY(FileTypeDesktopFile(QStringLiteral(".kvb")).startsWith(data + "applications/"));
+        QVERIFY(IsFileTypeRegistered(QStringLiteral(".kvb"), QStringLiteral("/opt/kavoren")));
+    }
 
     void registerThenQuery_data()
     {
@@ -78,6 +120,7 @@ private slots:
 
 private:
     std::unique_ptr<ScratchEnvironment> m_env;
+    TRecordingProcesses* m_processes = nullptr;
 };
 
 QTEST_GUILESS_MAIN(TestFileTypeRegistration)

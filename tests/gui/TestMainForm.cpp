@@ -1,11 +1,11 @@
 #include "app/AppFakes.h"
 #include "app/OptionsManager.h"
-#include "app/TranslationManager.h"
 #include "gui/BackupAppMainForm.h"
 #include "gui/FolderSelectionComboBox.h"
 #include "gui/KVBInfoScreenForm.h"
 #include "gui/KVBOptionsForm.h"
 #include "gui/StartButton.h"
+#include "gui/TranslationManager.h"
 #include "common/RegistryFunctions.h"
 #include "platform/Registry.h"
 #include "util/ScratchEnvironment.h"
@@ -34,6 +34,8 @@ class TestMainForm : public QObject
 
         explicit Program(const QStringList& args)
         {
+            // As the program's main block does (the fake world puts the factories back).
+            SubManagerFactories().TranslationManager = &MakeTranslationManager;
             Manager = std::make_unique<TKavorenAppManager>(
                 QStringList{QCoreApplication::applicationFilePath()} + args);
             Manager->SetMainForm(&Main);

@@ -108,6 +108,35 @@ private slots:
         QVERIFY(QFile::exists(profile + ".parentlock"));
     }
 
+    void runProgram_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("ends well") << "printf '%s|%s' \"$1\" \"$2\" > \"$3\"" << true;
+        QTest::newRow("ends with an error") << "printf '%s|%s' \"$1\" \"$2\" > \"$3\"; exit 3"
+                                            << false;
+        QTest::newRow("killed") << "printf '%s|%s' \"$1\" \"$2\" > \"$3\"; kill -9 $$" << false;
+    }
+    void runProgram()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, succeeds);
+        const QString out = Dir() + "run-output";
+        QFile::remove(out);
+        // The arguments arrive one by one, blanks and quotes untouched.
+        QCOMPARE(TheProcesses().RunProgram("sh", {"-c", script, "sh", "a b", "it's", out}),
+                 succeeds);
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("a b|it's"));
+    }
+
+    void runMissingProgram()
+    {
+        QVERIFY(!TheProcesses().RunProgram("kavoren-no-such-program", {}));
+        QVERIFY(!TheProcesses().RunProgram(Dir() + "missing/program", {}));
+    }
+
     void ownLockDoesNotCount()
     {
         // The lock this process holds is not "another process".

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -71,6 +73,24 @@ public:
             return false;
         }
         return probe.l_type != F_UNLCK;
+    }
+
+    bool RunProgram(const QString& program, const QStringList& args) override
+    {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return false;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(program, args);
+        if (!process.waitForStarted(5000))
+            return false;
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished(1000);
+            return false;
+        }
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 };
 

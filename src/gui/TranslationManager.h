@@ -1,49 +1,26 @@
 #pragma once
 
 #include "app/AppSubManagers.h"
+#include "app/TranslationTable.h"
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 
 class QObject;
 class QWidget;
 
-// How a table entry's text is put on its component.
-enum class TTranslationKind {
-    Caption,         // text of a label, button, check box, radio button, group or tab page
-    CaptionColon,    // the same with ":" appended
-    CaptionCapColon, // first letter upper-cased and ":" appended
-    Label,           // the caption label of a labelled edit or combo box
-    LabelColon,      // that label with ":" appended
-    Menu,            // text of a menu item (an action)
-    Html,            // rich text of a label
-    Title,           // title of a wizard page
-    SubTitle,        // subtitle of a wizard page
-    Fmt,             // caption formatted with the entry's arguments
-};
-
-// One entry: a component found by name (letter case ignored) in one window.
-struct TTranslationEntry
-{
-    QString Component;
-    TTranslationKind Kind = TTranslationKind::Caption;
-    uint16_t Id = 0;
-    QStringList Args; // for Fmt
-};
-
-// Puts the string table's texts on the windows once, at start-up. A component that is missing,
-// or of a class the entry does not fit, is skipped.
+// Puts the string table's texts (app/TranslationTable.h) on the windows once, at start-up.
 //
 // Components of other layers take part through properties: a labelled box with a
 // "LabelCaption" property receives "label" entries there; a wizard page with "Title" and
 // "SubTitle" properties receives title entries; a wizard with "BackCaption", "CancelCaption",
 // "NextCaption", "FinishCaption" and "HelpCaption" receives its button texts; a start button
 // with "NormalPicture" and "OverPicture" receives its pictures.
-class TTranslationManager : public TBackupAppSubManager
+class TTranslationManager : public IAppTranslationManager
 {
 public:
-    using TBackupAppSubManager::TBackupAppSubManager;
+    using IAppTranslationManager::IAppTranslationManager;
 
     virtual void TranslateMainForm();
     virtual void TranslateBackupWizard();
@@ -52,7 +29,7 @@ public:
     virtual void TranslateUpdatePanel();
     virtual void TranslateInfoScreen();
     virtual void TranslateOptionsForm();
-    virtual void TranslateAll();
+    void TranslateAll() override;
 
     // Applies one entry below root; false when it was skipped.
     static bool Apply(QObject* root, const TTranslationEntry& entry);
@@ -66,6 +43,7 @@ protected:
     QString AppName() const;
     void ApplyAll(QObject* root, const QList<TTranslationEntry>& entries);
     void TranslateWizardFrame(QObject* wizard, uint16_t titleId);
+    // Windows placed by pixel: a component moved to the column its longer text needs.
     static void MoveX(QObject* root, const char* name, int x);
 };
 
@@ -81,3 +59,7 @@ public:
     void TranslateViewer() override;
     void TranslateOptionsForm() override;
 };
+
+// The translation manager for the application manager: the product's own for the product's
+// manager, the common one otherwise. The program puts this into SubManagerFactories().
+std::unique_ptr<IAppTranslationManager> MakeTranslationManager(TBackupAppManager* appManager);

@@ -1,5 +1,5 @@
 #include "app/AppManager.h"
-#include "app/TranslationManager.h"
+#include "gui/TranslationManager.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -141,6 +141,7 @@ private slots:
             void SetMenusEnabled(bool) override {}
             void SetMenuButtonsVisible(bool) override {}
             void SetCloseButtonEnabled(bool) override {}
+            void ShareRecentFolders(int, const QString&, const QString&) override {}
             void ArrangePages(int, int) override {}
             void ShowMainPanel() override {}
             void HideViewerAndUpdatePanels() override {}
