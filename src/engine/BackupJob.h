@@ -5,6 +5,7 @@
 #include "engine/BackupTarget.h"
 #include "engine/MailStoreSelection.h"
 #include "engine/ParameterFile.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <array>
@@ -42,7 +43,7 @@ public:
     // The profile of the parameter file (10281 when the application has none of that id), its
     // categories and mail selections, folder, file name with the time, comment and password.
     bool ApplyParameterFile(const TParameterFile& file, TBackupTargetApplication& application,
-                            const QDateTime& now = QDateTime::currentDateTime());
+                            const QDateTime& now = TheClock().Now());
 
     bool IsCategorySelected(int index) const;
     bool AnyCategorySelected() const;
@@ -52,14 +53,14 @@ public:
 
     // The creator's operation as the wizard fills it.
     std::unique_ptr<TBackupCreationInfo>
-    CreateProcessingInfo(const QDateTime& now = QDateTime::currentDateTime());
+    CreateProcessingInfo(const QDateTime& now = TheClock().Now());
     // Runs creator on this job's info (synchronously) and returns its final status.
     TProcessStatus Run(TBackupFileCreator& creator);
     // Stores this job's choices in a parameter file at path (".kvp" appended when missing).
     // Raises EParameterFileError.
     void SaveParameterFile(TParameterFile& file, const QString& path);
     // After a successful automatic run: old backups of the folder go to the trash.
-    QStringList DeleteOldBackups(const QDateTime& now = QDateTime::currentDateTime()) const;
+    QStringList DeleteOldBackups(const QDateTime& now = TheClock().Now()) const;
 
     QString BackupPath() const { return Target.FilePath(); }
 

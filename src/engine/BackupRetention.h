@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -24,4 +26,4 @@ struct TRetentionRules
 // files moved to the trash.
 QStringList DeleteOldBackups(const QString& folder, const QString& backupExt,
                              const TRetentionRules& rules, const QString& keepPath = QString(),
-                             const QDateTime& now = QDateTime::currentDateTime());
+                             const QDateTime& now = TheClock().Now());

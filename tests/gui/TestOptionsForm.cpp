@@ -302,6 +302,46 @@ private slots:
         QCOMPARE(edit->y(), check->y());
     }
 
+    void folderBoxStartsInTheProgramsFolders_data()
+    {
+        // Relative to the scratch home; the temporary folder is $TMPDIR, which the tests set.
+        QTest::addColumn<int>("defaultDir");
+        QTest::addColumn<QString>("start");
+        using B = TDMFolderSelectionComboBox;
+        QTest::newRow("desktop") << int(B::ddDesktop) << "Desktop/";
+        QTest::newRow("documents") << int(B::ddPersonal) << "Documents/";
+        QTest::newRow("favourites: none here") << int(B::ddFavorites) << "";
+        QTest::newRow("application data") << int(B::ddAppData) << ".local/share/";
+        QTest::newRow("local application data") << int(B::ddLocalAppData) << ".local/share/";
+        QTest::newRow("temporary folder") << int(B::ddTemp) << "tmp/";
+    }
+    void folderBoxStartsInTheProgramsFolders()
+    {
+        QFETCH(int, defaultDir);
+        QFETCH(QString, start);
+        const QString expected = start.isEmpty() ? QString() : m_env->Home() + start;
+        QVERIFY(QDir().mkpath(m_env->Home() + "tmp"));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(m_env->Home() + "tmp"));
+        TDMFolderSelectionComboBox box;
+        box.SetDefaultDir(defaultDir);
+        box.SetDirMode(TDMFolderSelectionComboBox::dmShowDefault);
+        box.SetDirectory(m_env->Home()); // not used in this mode
+        QStringList starts;
+        m_world->Desktop.ChooseFolder = [&](const QString&, const QString& folder) {
+            starts << folder;
+            return QString();
+        };
+        QTest::mouseClick(box.BrowseButton(), Qt::LeftButton);
+        const QString shown = box.BrowseStartFolder();
+        qputenv("TMPDIR", savedTemp);
+        QCOMPARE(starts, QStringList{expected});
+        QCOMPARE(shown, expected);
+        // A recent folder that exists comes first in the other mode.
+        box.SetDirMode(TDMFolderSelectionComboBox::dmShowRecent);
+        QCOMPARE(box.BrowseStartFolder(), m_env->Home());
+    }
+
     void folderBoxRefusesNonEmptyFolder()
     {
         TDMFolderSelectionComboBox box;

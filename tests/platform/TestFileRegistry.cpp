@@ -1,4 +1,5 @@
 #include "platform/unix/FileRegistry.h"
+#include "util/FakeClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,13 +254,14 @@ private slots:
         QVERIFY(QDir().mkpath(QFileInfo(Path()).absolutePath()));
         const QByteArray garbage = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"v\"=dword:zz\n";
         WriteAll(Path(), garbage);
+        TFakeClock clock(QDateTime(QDate(2024, 3, 9), QTime(14, 5, 6)));
         TFileRegistry registry(Path());
         // Reads fall back to "missing"...
         QVERIFY(!registry.KeyExists(RootKey::CurrentUser, QStringLiteral("K")));
-        // ...and the damaged file was moved aside, not overwritten.
+        // ...and the damaged file was moved aside under the time it was found, not overwritten.
         const QStringList aside = QDir(QFileInfo(Path()).absolutePath())
                                       .entryList({QStringLiteral("registry.reg.damaged-*")});
-        QCOMPARE(aside.size(), 1);
+        QCOMPARE(aside, QStringList{"registry.reg.damaged-20240309-140506"});
         const QString asidePath = QFileInfo(Path()).absolutePath() + '/' + aside.first();
         QCOMPARE(ReadAll(asidePath), garbage);
         QVERIFY(registry.WriteValue(RootKey::CurrentUser, QStringLiteral("K"), QStringLiteral("v"),
@@ -268,6 +270,16 @@ private slots:
         TFileRegistry reread(Path());
         QCOMPARE(reread.ReadValue(RootKey::CurrentUser, QStringLiteral("K"), QStringLiteral("v")),
                  std::optional(TRegValue::DWord(1)));
+
+        // Damage found again within the same second keeps both damaged files.
+        WriteAll(Path(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"w\"=dword:yy\n");
+        TFileRegistry again(Path());
+        QVERIFY(!again.KeyExists(RootKey::CurrentUser, QStringLiteral("K")));
+        QCOMPARE(QDir(QFileInfo(Path()).absolutePath())
+                     .entryList({QStringLiteral("registry.reg.damaged-*")}, QDir::Files, QDir::Name),
+                 QStringList({"registry.reg.damaged-20240309-140506",
+                              "registry.reg.damaged-20240309-140506-2"}));
+        QCOMPARE(ReadAll(asidePath), garbage);
     }
 
     void binaryGarbageIsDamage()

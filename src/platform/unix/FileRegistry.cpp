@@ -1,5 +1,6 @@
 #include "platform/unix/FileRegistry.h"
 
+#include "platform/Clock.h"
 #include "platform/RegFile.h"
 
 #include <QDateTime>
@@ -205,7 +206,7 @@ void TFileRegistry::SetAside()
 {
     const QString base =
         m_path + QStringLiteral(".damaged-") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        TheClock().Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = base;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = base + QLatin1Char('-') + QString::number(n);
