@@ -44,31 +44,20 @@ TThunderbirdApplication& TCliContext::Application()
 
 TAppProfile* TCliContext::FindProfile(const QString& x)
 {
-    const TProfileNameList names = Application().GetProfileNames();
-    if (x.isEmpty()) {
-        for (const TProfileNameEntry& entry : names)
-            if (entry.Profile->IsDefault)
-                return entry.Profile;
-        if (!names.isEmpty())
-            return names.first().Profile;
+    const TProfileMatch match = Application().FindProfile(x);
+    switch (match.Result) {
+    case TProfileLookup::Found:
+        return match.Profile;
+    case TProfileLookup::Ambiguous:
+        throw ECliExit{ecUsage, QStringLiteral("kvb: two profiles are named \"%1\"; give the "
+                                               "profile's id instead")
+                                    .arg(x)};
+    case TProfileLookup::NotFound:
+        break;
+    }
+    if (x.isEmpty())
         throw ECliExit{ecFailed, QStringLiteral("kvb: no Thunderbird profile found")};
-    }
-    for (const TProfileNameEntry& entry : names)
-        if (entry.Profile->ProfileID == x)
-            return entry.Profile;
-    TAppProfile* found = nullptr;
-    for (const TProfileNameEntry& entry : names) {
-        if (entry.Profile->ProfileName != x)
-            continue;
-        if (found)
-            throw ECliExit{ecUsage, QStringLiteral("kvb: two profiles are named \"%1\"; give "
-                                                   "the profile's id instead")
-                                        .arg(x)};
-        found = entry.Profile;
-    }
-    if (!found)
-        throw ECliExit{ecFailed, QStringLiteral("kvb: no profile \"%1\"").arg(x)};
-    return found;
+    throw ECliExit{ecFailed, QStringLiteral("kvb: no profile \"%1\"").arg(x)};
 }
 
 QString TCliContext::ReadPasswordFile(const QString& path)

@@ -42,9 +42,8 @@ public:
     const TOptionsSnapshot& Options();
     TThunderbirdApplication& Application();
 
-    // The profile whose id equals x, else the one whose display name equals x (both exact);
-    // with x empty the default profile. Raises ECliExit: 1 when none matches, 2 when two
-    // profiles have that name.
+    // The profile x names, as the application finds it (TBackupTargetApplication::
+    // FindProfile). Raises ECliExit: 1 when none matches, 2 when two profiles have that name.
     TAppProfile* FindProfile(const QString& x);
     // The first line of the file without its line end, trimmed. Raises ECliExit 2 when the
     // file cannot be read or the password is empty.

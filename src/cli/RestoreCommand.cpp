@@ -1,7 +1,6 @@
 #include "cli/RestoreCommand.h"
 
 #include "categories/BackupCategory.h"
-#include "categories/FirefoxBookmarks.h"
 #include "cli/BackupChoices.h"
 #include "common/FileFunctions.h"
 #include "common/Messages.h"
@@ -11,60 +10,30 @@
 #include "target/KavorenFileReader.h"
 #include "target/ThunderbirdApplication.h"
 
-#include <QDir>
+#include <optional>
 
 namespace {
 
-enum class TMailMode
+// kvb's words for a mode the plan could not give a store, with the exit code they end in: a
+// mode that the store's kind never takes is a usage error, one that this target profile
+// cannot take a failure.
+ECliExit RefusalExit(const TStoreModeProblem& problem)
 {
-    New,
-    Override,
-    Import
-};
-
-// A folder name made of the store's name: no separators, no leading dot.
-QString FolderNameOf(const QString& storeName)
-{
-    QString name = storeName;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    return name.isEmpty() ? QStringLiteral("Mail") : name;
-}
-
-// Sets the mode of one chosen store; raises ECliExit where the mode cannot apply to it.
-void ChooseMode(TMailStoreChoice& store, TMailMode mode, const QString& profilePath)
-{
-    const bool hasAccounts = !store.Store()->Accounts.IsEmpty();
-    const QString name = store.Store()->StoreName;
-    switch (mode) {
-    case TMailMode::New:
-        if (hasAccounts) {
-            const QString folder =
-                MakeUniqueFileName(profilePath + QStringLiteral("Mail/") + FolderNameOf(name));
-            store.SetNewStoreFolder(folder + QLatin1Char('/'));
-            store.SetRestoreType(msrtCreateNewStoreFolder);
-            return;
-        }
-        if (!store.SetRestoreType(msrtLoadToImportFolder))
-            throw ECliExit{ecFailed, QStringLiteral("kvb restore: store \"%1\" has no account "
-                                                    "and cannot go into an import folder")
-                                         .arg(name)};
-        return;
-    case TMailMode::Override:
-        if (store.CandidateStores().isEmpty())
-            throw ECliExit{ecFailed, QStringLiteral("kvb restore: the target profile has no "
-                                                    "store to replace with \"%1\"")
-                                         .arg(name)};
-        store.SetRestoreType(msrtOverrideExistingStore);
-        return;
-    case TMailMode::Import:
-        if (!store.SetRestoreType(msrtLoadToImportFolder))
-            throw ECliExit{ecUsage, QStringLiteral("kvb restore: --mail-mode import takes "
-                                                   "local and POP3 stores only (\"%1\")")
-                                        .arg(name)};
-        return;
+    switch (problem.Refusal) {
+    case TStoreModeRefusal::NoImportFolder:
+        return {ecFailed, QStringLiteral("kvb restore: store \"%1\" has no account and cannot go "
+                                         "into an import folder")
+                              .arg(problem.StoreName)};
+    case TStoreModeRefusal::NoStoreToReplace:
+        return {ecFailed, QStringLiteral("kvb restore: the target profile has no store to "
+                                         "replace with \"%1\"")
+                              .arg(problem.StoreName)};
+    case TStoreModeRefusal::ImportNotOffered:
+        break;
     }
+    return {ecUsage, QStringLiteral("kvb restore: --mail-mode import takes local and POP3 stores "
+                                    "only (\"%1\")")
+                         .arg(problem.StoreName)};
 }
 
 } // namespace
@@ -99,11 +68,11 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     if (parser.positionalArguments().size() != 1 || !parser.isSet(QStringLiteral("profile")))
         throw ECliExit{ecUsage, QStringLiteral("kvb restore: give a backup file and --profile")};
     const QString modeText = parser.value(QStringLiteral("mail-mode"));
-    TMailMode mode = TMailMode::New;
+    TMailRestorePreset mode = TMailRestorePreset::NewStores;
     if (modeText == QLatin1String("override"))
-        mode = TMailMode::Override;
+        mode = TMailRestorePreset::Override;
     else if (modeText == QLatin1String("import"))
-        mode = TMailMode::Import;
+        mode = TMailRestorePreset::ImportFolder;
     else if (!modeText.isEmpty() && modeText != QLatin1String("new"))
         throw ECliExit{ecUsage, QStringLiteral("kvb restore: --mail-mode is new, override or "
                                                "import")};
@@ -130,67 +99,41 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
         return ecFailed;
     }
 
-    TAppProfile* backup = job.BackupProfile();
-    QList<int> chosen;
+    TRestorePlan& plan = job.Plan();
+    std::optional<QList<int>> categories;
     if (parser.isSet(QStringLiteral("categories"))) {
         QStringList ids;
-        for (int i = 0; i < backup->CategoryCount; ++i)
-            ids.append(backup->GetCategory(i)->CategoryID);
-        chosen = ParseCategoryList(parser.value(QStringLiteral("categories")), ids);
-        if (chosen.contains(-1))
+        for (int i = 0; i < plan.BackupProfile().CategoryCount; ++i)
+            ids.append(plan.BackupProfile().GetCategory(i)->CategoryID);
+        categories = ParseCategoryList(parser.value(QStringLiteral("categories")), ids);
+        if (categories->contains(-1))
             throw ECliExit{ecUsage, QStringLiteral("kvb restore: unknown category in "
                                                    "--categories")};
-    } else {
-        for (int i = 0; i < backup->CategoryCount; ++i)
-            if (backup->GetCategory(i)->HasData())
-                chosen.append(i);
     }
-    bool warned = false;
-    for (int index : chosen) {
-        if (!backup->GetCategory(index)->HasData()) {
-            context.Err << QStringLiteral("kvb: warning: the backup holds no data of category "
-                                          "%1; skipped\n")
-                               .arg(index);
-            warned = true;
-            continue;
-        }
-        if (index >= kMailCategoryCount) {
-            job.CategoryFlags[index] = true;
-            continue;
-        }
-        TMailStoreGroupChoice& group = job.MailGroups[index];
-        for (int s = 0; s < group.Count(); ++s) {
-            group.Store(s).CheckAll(true);
-            ChooseMode(group.Store(s), mode, target->ProfilePath);
-        }
-    }
+    const TRestorePresetResult preset = plan.ApplyPreset(mode, categories);
+    bool warned = !preset.WithoutData.isEmpty();
+    for (int index : preset.WithoutData)
+        context.Err << QStringLiteral("kvb: warning: the backup holds no data of category %1; "
+                                      "skipped\n")
+                           .arg(index);
+    if (!preset.Problems.isEmpty())
+        throw RefusalExit(preset.Problems.first());
 
-    if (job.IsCategorySelected(kSignatureCategory)) {
-        job.SignatureFolder = parser.isSet(QStringLiteral("signature-folder"))
-                                  ? parser.value(QStringLiteral("signature-folder"))
-                                  : target->ProfilePath + QStringLiteral("signatures/");
-        QDir().mkpath(job.SignatureFolder);
+    if (plan.IsCategorySelected(kSignatureCategory)) {
+        if (parser.isSet(QStringLiteral("signature-folder")))
+            plan.SignatureFolder = parser.value(QStringLiteral("signature-folder"));
         ShowHintMsg(22200);
-        context.Err << "kvb: signatures go to " << job.SignatureFolder << '\n';
+        context.Err << "kvb: signatures go to " << plan.SignatureFolder << '\n';
     }
-    if (job.IsCategorySelected(kFirefoxBookmarksCategory)) {
-        auto* from = dynamic_cast<TBCFirefoxBM*>(backup->GetCategory(kFirefoxBookmarksCategory));
-        auto* to = dynamic_cast<TBCFirefoxBM*>(target->GetCategory(kFirefoxBookmarksCategory));
-        if (from && to) {
-            job.FirefoxMap = MapFirefoxProfiles(from->GetProfileNames(), to->GetProfileNames());
-            for (int i = 0; i < job.FirefoxMap.size(); ++i)
-                if (job.FirefoxMap[i] < 0) {
-                    warned = true;
-                    context.Err << "kvb: warning: Firefox profile \""
-                                << from->GetProfileNames().value(i)
-                                << "\" has no namesake in this system; skipped\n";
-                }
+    if (plan.IsCategorySelected(kFirefoxBookmarksCategory)) {
+        for (const QString& name : plan.UnmatchedFirefoxProfiles()) {
+            warned = true;
+            context.Err << "kvb: warning: Firefox profile \"" << name
+                        << "\" has no namesake in this system; skipped\n";
         }
     }
 
-    if (!job.Validate())
-        return ecFailed;
-    if (context.Options().ShowOverrideExistingMsg && !ConfirmMsg(10305))
+    if (!job.Validate() || !job.ConfirmStart())
         return ecFailed;
     TKavorenFileLoader loader;
     const TProcessStatus status = job.Run(loader);

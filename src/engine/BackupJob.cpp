@@ -53,12 +53,7 @@ void TBackupJob::ChooseEverything()
 bool TBackupJob::ApplyParameterFile(const TParameterFile& file,
                                     TBackupTargetApplication& application, const QDateTime& now)
 {
-    TAppProfile* found = nullptr;
-    for (const TProfileNameEntry& entry : application.GetProfileNames())
-        if (entry.Profile && entry.Profile->ProfileID == file.BackupInfo.ProfileID) {
-            found = entry.Profile;
-            break;
-        }
+    TAppProfile* found = application.ProfileByID(file.BackupInfo.ProfileID);
     if (!found) {
         ShowErrorMsgFmt(10281, {file.BackupInfo.ProfileID});
         return false;

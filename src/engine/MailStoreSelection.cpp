@@ -3,6 +3,7 @@
 #include "common/FileFunctions.h"
 #include "common/Messages.h"
 #include "common/TextFunctions.h"
+#include "engine/JobReporter.h"
 
 #include <QFileInfo>
 
@@ -21,6 +22,11 @@ void CollectFolders(const TTBMailFolderList& list, QList<const TTBMailFolder*>& 
 TMailStoreChoice::TMailStoreChoice(TTBMailStore* store, bool forRestore)
     : m_store(store), m_forRestore(forRestore)
 {
+    if (!forRestore)
+        return;
+    CheckAll(true);
+    m_accounts.clear();
+    m_folders.clear();
 }
 
 QList<const TTBMailFolder*> TMailStoreChoice::FoldersInTreeOrder() const
@@ -34,29 +40,37 @@ void TMailStoreChoice::CheckAll(bool checked)
 {
     m_accounts.clear();
     m_folders.clear();
-    if (!checked)
-        return;
-    for (const auto& account : m_store->Accounts)
-        m_accounts.insert(account.get());
-    for (const TTBMailFolder* folder : FoldersInTreeOrder())
-        if (!m_forRestore || !folder->NoMailbox)
-            m_folders.insert(folder);
+    if (checked) {
+        for (const auto& account : m_store->Accounts)
+            m_accounts.insert(account.get());
+        for (const TTBMailFolder* folder : FoldersInTreeOrder())
+            if (!m_forRestore || !folder->NoMailbox)
+                m_folders.insert(folder);
+    }
+    m_rememberedAccounts = m_accounts;
+    m_rememberedFolders = m_folders;
 }
 
 void TMailStoreChoice::CheckAccount(const TTBAccount* account, bool checked)
 {
-    if (checked)
+    if (checked) {
         m_accounts.insert(account);
-    else
+        m_rememberedAccounts.insert(account);
+    } else {
         m_accounts.remove(account);
+        m_rememberedAccounts.remove(account);
+    }
 }
 
 void TMailStoreChoice::CheckFolder(const TTBMailFolder* folder, bool checked)
 {
-    if (checked)
+    if (checked) {
         m_folders.insert(folder);
-    else
+        m_rememberedFolders.insert(folder);
+    } else {
         m_folders.remove(folder);
+        m_rememberedFolders.remove(folder);
+    }
 }
 
 QStringList TMailStoreChoice::ApplySelection(const QStringList& keys)
@@ -70,6 +84,8 @@ QStringList TMailStoreChoice::ApplySelection(const QStringList& keys)
         for (const QString& file : folder->Files)
             if (rest.removeOne(file))
                 m_folders.insert(folder);
+    m_rememberedAccounts = m_accounts;
+    m_rememberedFolders = m_folders;
     return rest;
 }
 
@@ -161,8 +177,15 @@ QList<TTBMailStoreRestoreType> TMailStoreChoice::RestoreTypes() const
 
 bool TMailStoreChoice::SetRestoreType(TTBMailStoreRestoreType type)
 {
-    if (!RestoreTypes().contains(type))
+    if (!OffersRestoreType(type))
         return false;
+    if (m_forRestore && type == msrtNoRestore) {
+        m_accounts.clear();
+        m_folders.clear();
+    } else if (m_forRestore && m_restoreType == msrtNoRestore) {
+        m_accounts = m_rememberedAccounts;
+        m_folders = m_rememberedFolders;
+    }
     m_restoreType = type;
     return true;
 }
@@ -224,7 +247,7 @@ QString ReportLines(QStringList lines)
 
 } // namespace
 
-bool ValidateRestoreSettings(const QList<const TMailStoreChoice*>& stores)
+bool ValidateRestoreSettings(const QList<const TMailStoreChoice*>& stores, TJobReporter& reporter)
 {
     TFolderList imports, overrides, overrideRepeats, newStores, newStoreRepeats, notEmpty;
     bool emptyRoot = false;
@@ -274,6 +297,6 @@ bool ValidateRestoreSettings(const QList<const TMailStoreChoice*>& stores)
         text += GetString(24473);
     if (text.isEmpty())
         return false;
-    ShowHintMsgFmt(24472, {text});
+    reporter.Hint(24472, {text});
     return true;
 }

@@ -7,9 +7,14 @@
 #include <memory>
 #include <vector>
 
-// What is chosen of one mail store for a backup: its accounts and folders, each by itself (a
-// parent folder does not take its subfolders along). The same choices the mail store view
-// offers, without widgets, so that a run without a window and the tests use them as well.
+// What is chosen of one mail store for a backup or a restore: its accounts and folders, each by
+// itself (a parent folder does not take its subfolders along). The same choices the mail store
+// view offers, without widgets, so that a run without a window and the tests use them as well.
+//
+// A store of a restore starts at "no restoration" with nothing checked, but remembers every
+// account and folder as checked: choosing a restore mode checks what is remembered, going back
+// to "no restoration" unchecks everything and keeps the memory. Checking and unchecking while
+// a mode is chosen changes the memory as well.
 class TMailStoreChoice
 {
 public:
@@ -46,12 +51,17 @@ public:
     TTBMailStoreRestoreType RestoreType() const { return m_restoreType; }
     // A mode the store does not offer is ignored; returns whether the mode was taken.
     bool SetRestoreType(TTBMailStoreRestoreType type);
+    bool OffersRestoreType(TTBMailStoreRestoreType type) const
+    {
+        return RestoreTypes().contains(type);
+    }
     // Existing stores of the target profile it may go to; the first one is chosen.
     void AddTargetStore(TTBMailStore* store) { m_candidates.append(store); }
     const QList<TTBMailStore*>& CandidateStores() const { return m_candidates; }
     void SelectTargetStore(int index) { m_selectedCandidate = index; }
     // The folder of a new store.
     void SetNewStoreFolder(const QString& folder) { m_newStoreFolder = folder; }
+    const QString& NewStoreFolder() const { return m_newStoreFolder; }
     // The chosen target store for the import-folder and override modes; nullptr otherwise.
     TTBMailStore* RestoreStore() const;
     // Where the store goes: the target store's folder, the new folder, or empty.
@@ -67,6 +77,9 @@ private:
     QString m_newStoreFolder;
     QSet<const TTBAccount*> m_accounts;
     QSet<const TTBMailFolder*> m_folders;
+    // What a restore checks again when a mode is chosen after "no restoration".
+    QSet<const TTBAccount*> m_rememberedAccounts;
+    QSet<const TTBMailFolder*> m_rememberedFolders;
 };
 
 // The stores of one mail folder category.
@@ -85,6 +98,7 @@ public:
     int CheckCount() const;
     int Count() const { return int(m_stores.size()); }
     TMailStoreChoice& Store(int index) { return *m_stores.at(size_t(index)); }
+    const TMailStoreChoice& Store(int index) const { return *m_stores.at(size_t(index)); }
     // One info per store with something chosen, in store order.
     TMailStoreProcessingInfoList ProcessingInfos() const;
 
@@ -92,7 +106,9 @@ private:
     std::vector<std::unique_ptr<TMailStoreChoice>> m_stores;
 };
 
+class TJobReporter;
+
 // Checks the restore targets of all stores before a restore: new stores only in empty folders
 // (24470), no target chosen twice (24471), a target for every store that is restored (24473).
-// Shows 24472 with what it found and returns true when something is wrong.
-bool ValidateRestoreSettings(const QList<const TMailStoreChoice*>& stores);
+// Shows 24472 with what it found through reporter and returns true when something is wrong.
+bool ValidateRestoreSettings(const QList<const TMailStoreChoice*>& stores, TJobReporter& reporter);

@@ -13,22 +13,17 @@
 
 #include <QFileInfo>
 
-QList<qint16> MapFirefoxProfiles(const QStringList& backupNames, const QStringList& targetNames)
-{
-    if (backupNames.size() <= 1 && targetNames.size() <= 1)
-        return QList<qint16>(backupNames.size(), targetNames.isEmpty() ? -1 : 0);
-    QList<qint16> map;
-    for (const QString& name : backupNames)
-        map.append(qint16(targetNames.indexOf(name)));
-    return map;
-}
-
 TRestoreJob::TRestoreJob(const TOptionsSnapshot& options, TJobReporter& reporter)
     : m_options(options), m_reporter(reporter), m_fallbackRestoreFolder(options.Options.TempFolder)
 {
 }
 
 TRestoreJob::~TRestoreJob()
+{
+    ForgetProcessingInfos();
+}
+
+void TRestoreJob::ForgetProcessingInfos()
 {
     // The categories keep a pointer to the lists owned here.
     if (TAppProfile* profile = BackupProfile())
@@ -44,6 +39,7 @@ TAppProfile* TRestoreJob::BackupProfile() const
 
 bool TRestoreJob::SetTargetProfile(TAppProfile* profile)
 {
+    m_plan.reset();
     m_target = profile;
     profile->ResetCategories();
     if (!profile->IsInstalled) {
@@ -55,6 +51,9 @@ bool TRestoreJob::SetTargetProfile(TAppProfile* profile)
 
 bool TRestoreJob::OpenBackup(const QString& path, const AskPassword& ask)
 {
+    // The plan points at the stores of the backup read before.
+    m_plan.reset();
+    ForgetProcessingInfos();
     m_reader = std::make_unique<TKavorenFileReader>();
     const QString full = QFileInfo(path).absoluteFilePath();
     switch (m_reader->Open(full)) {
@@ -88,62 +87,25 @@ bool TRestoreJob::OpenBackup(const QString& path, const AskPassword& ask)
         m_reader->SetPassword(check.EnteredPassword);
     }
 
-    TAppProfile* backup = BackupProfile();
-    CategoryFlags = TBoolArray(backup->CategoryCount, false);
-    for (int i = 0; i < kMailCategoryCount && i < backup->CategoryCount; ++i) {
-        MailGroups[i].Clear();
-        if (auto* mail = dynamic_cast<TTBMailFolders*>(backup->GetCategory(i)))
-            MailGroups[i].AddStores(mail->Stores, true);
-        // Local and POP3 stores are offered to each other: both are folders on this computer.
-        const QList<int> targets = i == akLocalFolders ? QList<int>{akLocalFolders, akPOP3}
-                                   : i == akPOP3       ? QList<int>{akPOP3, akLocalFolders}
-                                                       : QList<int>{i};
-        for (int t : targets)
-            if (auto* mail = dynamic_cast<TTBMailFolders*>(m_target->GetCategory(t)))
-                MailGroups[i].AddTargetStores(mail->Stores);
-    }
+    m_plan = std::make_unique<TRestorePlan>(*BackupProfile(), *m_target, m_reporter);
     return true;
-}
-
-bool TRestoreJob::IsCategorySelected(int index) const
-{
-    const TAppProfile* backup = BackupProfile();
-    if (!backup || index < 0 || index >= backup->CategoryCount)
-        return false;
-    if (index < kMailCategoryCount)
-        return MailGroups[index].HasRestoreSelection();
-    const TBackupCategory* category = backup->GetCategory(index);
-    return index < CategoryFlags.size() && CategoryFlags[index] && category && category->HasData();
-}
-
-bool TRestoreJob::AnyCategorySelected() const
-{
-    for (int i = 0; BackupProfile() && i < BackupProfile()->CategoryCount; ++i)
-        if (IsCategorySelected(i))
-            return true;
-    return false;
 }
 
 bool TRestoreJob::Validate()
 {
-    QList<const TMailStoreChoice*> stores;
-    for (TMailStoreGroupChoice& group : MailGroups)
-        for (int i = 0; i < group.Count(); ++i)
-            stores.append(&group.Store(i));
-    if (ValidateRestoreSettings(stores))
-        return false;
-    if (!AnyCategorySelected()) {
-        m_reporter.Hint(10262);
-        return false;
-    }
-    return true;
+    return m_plan && m_plan->Validate();
+}
+
+bool TRestoreJob::ConfirmStart()
+{
+    return !m_options.ShowOverrideExistingMsg || m_reporter.Confirm(10305);
 }
 
 void TRestoreJob::PrepareCategoriesForRestore()
 {
     TAppProfile* backup = BackupProfile();
     for (int i = 0; i < backup->CategoryCount; ++i) {
-        if (!IsCategorySelected(i))
+        if (!m_plan->IsCategorySelected(i))
             continue;
         TBackupCategory* category = backup->GetCategory(i);
         category->SetRestoreTempPath(m_options.Options.TempFolder);
@@ -157,22 +119,24 @@ void TRestoreJob::ApplyMailStoreSelection()
 {
     TAppProfile* backup = BackupProfile();
     for (int i = 0; i < kMailCategoryCount && i < backup->CategoryCount; ++i) {
-        m_mailInfos[i] = IsCategorySelected(i) ? MailGroups[i].ProcessingInfos()
-                                               : TMailStoreProcessingInfoList();
+        m_mailInfos[i] = m_plan->IsCategorySelected(i) ? m_plan->MailGroups[i].ProcessingInfos()
+                                                       : TMailStoreProcessingInfoList();
         if (auto* mail = dynamic_cast<TTBMailFolders*>(backup->GetCategory(i)))
             mail->ProcessingInfos = &m_mailInfos[i];
     }
-    if (IsCategorySelected(kSignatureCategory) && !SignatureFolder.isEmpty())
+    if (m_plan->IsCategorySelected(kSignatureCategory) && !m_plan->SignatureFolder.isEmpty())
         backup->GetCategory(kSignatureCategory)
-            ->SetRestorePath(IncludeTrailingBackslash(SignatureFolder));
-    if (IsCategorySelected(kFirefoxBookmarksCategory))
+            ->SetRestorePath(IncludeTrailingBackslash(m_plan->SignatureFolder));
+    if (m_plan->IsCategorySelected(kFirefoxBookmarksCategory))
         if (auto* firefox =
                 dynamic_cast<TBCFirefoxBM*>(backup->GetCategory(kFirefoxBookmarksCategory)))
-            firefox->SetRestoreMap(FirefoxMap);
+            firefox->SetRestoreMap(m_plan->FirefoxMap);
 }
 
 TProcessStatus TRestoreJob::Run(TBackupFileLoader& loader)
 {
+    if (!m_plan || !m_plan->PrepareSignatureFolder())
+        return psPreparationFailed;
     auto info = std::make_unique<TBackupRestoreInfo>();
     const QFileInfo file(m_reader->FileName);
     info->Folder = IncludeTrailingBackslash(file.absolutePath());
@@ -183,7 +147,7 @@ TProcessStatus TRestoreJob::Run(TBackupFileLoader& loader)
     PrepareCategoriesForRestore();
     ApplyMailStoreSelection();
     for (int i = 0; i < BackupProfile()->CategoryCount; ++i)
-        if (IsCategorySelected(i))
+        if (m_plan->IsCategorySelected(i))
             info->Categories.append(BackupProfile()->GetCategory(i));
     loader.SetProcessingInfo(std::move(info));
     loader.Execute();

@@ -4,6 +4,7 @@
 #include "engine/BackupFileProcessor.h"
 #include "engine/BackupJob.h"
 #include "engine/MailStoreSelection.h"
+#include "engine/RestorePlan.h"
 
 #include <QString>
 #include <array>
@@ -16,18 +17,9 @@ class TBackupFileLoader;
 class TJobReporter;
 class TKavorenFileReader;
 
-// Position of the categories the restore treats specially.
-inline constexpr int kSignatureCategory = 10;
-inline constexpr int kFirefoxBookmarksCategory = 20;
-
-// Which backed-up Firefox profile goes into which existing one: with one profile on each side
-// the one into the other; otherwise by equal names, and a profile without a namesake is left
-// out (-1).
-QList<qint16> MapFirefoxProfiles(const QStringList& backupNames, const QStringList& targetNames);
-
-// A restore as the restore wizard prepares it, without the wizard: the backup file and its
-// password, the target profile, the stores with their modes and targets, the other
-// categories; then the checks and the loader's run.
+// A restore as the restore wizard prepares it, without the wizard: the target profile, the
+// backup file and its password, then the plan of what goes where (see TRestorePlan), the
+// checks and the loader's run.
 class TRestoreJob
 {
 public:
@@ -36,39 +28,43 @@ public:
     TRestoreJob(const TOptionsSnapshot& options, TJobReporter& reporter);
     ~TRestoreJob();
 
-    // The profile the backup goes into; 10301 when Thunderbird has not started it yet.
+    // The profile the backup goes into; 10301 when Thunderbird has not started it yet. Its
+    // categories are rebuilt, so a plan made before is dropped.
     bool SetTargetProfile(TAppProfile* profile);
     TAppProfile* TargetProfile() const { return m_target; }
     // Opens the backup (10300, 10303, 10304, 10315) and, when it is protected, asks for the
-    // password until it fits or ask gives up; offers the backup's stores with the target's
-    // stores as their targets. The target profile must be set first.
+    // password until it fits or ask gives up; then makes a new plan: the backup's stores with
+    // the target's stores as their targets, nothing chosen. The target profile must be set
+    // first.
     bool OpenBackup(const QString& path, const AskPassword& ask);
     TKavorenFileReader* Reader() const { return m_reader.get(); }
     // The profile recorded in the backup.
     TAppProfile* BackupProfile() const;
 
-    // One flag per category of the backup; the mail folder categories are chosen through
-    // their stores and modes instead.
-    TBoolArray CategoryFlags;
-    std::array<TMailStoreGroupChoice, kMailCategoryCount> MailGroups;
-    QString SignatureFolder;
-    QList<qint16> FirefoxMap;
+    // What is restored where; there is a plan once OpenBackup has succeeded.
+    bool HasPlan() const { return m_plan != nullptr; }
+    TRestorePlan& Plan() { return *m_plan; }
+    const TRestorePlan& Plan() const { return *m_plan; }
 
-    bool IsCategorySelected(int index) const;
-    bool AnyCategorySelected() const;
-    // The targets of the stores (24470 to 24473), then something chosen (10262).
+    // The plan's checks (24470 to 24473, then 10262); true when the restore may start.
     bool Validate();
-    // Runs loader on this job (synchronously) and returns its final status.
+    // Whether the user wants existing data overwritten (10305, unless the options skip it).
+    bool ConfirmStart();
+    // Runs loader on this job (synchronously) and returns its final status. A signature
+    // folder that cannot be made (2006) stops the restore before anything is written:
+    // psPreparationFailed.
     TProcessStatus Run(TBackupFileLoader& loader);
 
 private:
     void PrepareCategoriesForRestore();
     void ApplyMailStoreSelection();
+    void ForgetProcessingInfos();
 
     TOptionsSnapshot m_options;
     TJobReporter& m_reporter;
     QString m_fallbackRestoreFolder;
     TAppProfile* m_target = nullptr;
     std::unique_ptr<TKavorenFileReader> m_reader;
+    std::unique_ptr<TRestorePlan> m_plan;
     std::array<TMailStoreProcessingInfoList, kMailCategoryCount> m_mailInfos;
 };

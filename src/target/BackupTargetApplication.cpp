@@ -143,6 +143,38 @@ int TBackupTargetApplication::GetCategoryCount() const
     return Profiles.Count() > 0 ? Profiles.GetProfile(0)->CategoryCount : 0;
 }
 
+TAppProfile* TBackupTargetApplication::ProfileByID(const QString& id)
+{
+    for (const TProfileNameEntry& entry : GetProfileNames())
+        if (entry.Profile && entry.Profile->ProfileID == id)
+            return entry.Profile;
+    return nullptr;
+}
+
+TProfileMatch TBackupTargetApplication::FindProfile(const QString& idOrName)
+{
+    const TProfileNameList names = GetProfileNames();
+    if (idOrName.isEmpty()) {
+        for (const TProfileNameEntry& entry : names)
+            if (entry.Profile && entry.Profile->IsDefault)
+                return {TProfileLookup::Found, entry.Profile};
+        if (!names.isEmpty() && names.first().Profile)
+            return {TProfileLookup::Found, names.first().Profile};
+        return {};
+    }
+    if (TAppProfile* profile = ProfileByID(idOrName))
+        return {TProfileLookup::Found, profile};
+    TProfileMatch match;
+    for (const TProfileNameEntry& entry : names) {
+        if (!entry.Profile || entry.Profile->ProfileName != idOrName)
+            continue;
+        if (match.Profile)
+            return {TProfileLookup::Ambiguous, nullptr};
+        match = {TProfileLookup::Found, entry.Profile};
+    }
+    return match;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TAppProfile
 

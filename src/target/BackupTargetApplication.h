@@ -47,6 +47,20 @@ struct TProfileNameEntry
 };
 using TProfileNameList = QList<TProfileNameEntry>;
 
+// How a profile asked for by its id or its name was found.
+enum class TProfileLookup
+{
+    Found,
+    NotFound,
+    Ambiguous, // two profiles have that display name and none has it as id
+};
+
+struct TProfileMatch
+{
+    TProfileLookup Result = TProfileLookup::NotFound;
+    TAppProfile* Profile = nullptr; // set when found
+};
+
 // The mail client whose data is backed up. Construction is a template: Create() calls the
 // virtual steps in a fixed order and subclasses replace single steps, relying on that order
 // (detection fills ExePath before the existence test runs). Two-phase, because the steps are
@@ -83,6 +97,12 @@ public:
     virtual TProfileNameList GetProfileNames();
 
     int GetCategoryCount() const;
+
+    // The profile whose id is id (compared exactly); nullptr when there is none.
+    TAppProfile* ProfileByID(const QString& id);
+    // The profile a user names: the one whose id is idOrName, else the one whose display name
+    // it is (both compared exactly); with idOrName empty the default profile, else the first.
+    TProfileMatch FindProfile(const QString& idOrName);
 };
 
 // What a backup file records about the profile it was made from.

@@ -1,6 +1,7 @@
 // Choosing stores, folders and accounts without widgets, and checking restore targets.
 
 #include "common/Strings.h"
+#include "engine/JobReporter.h"
 #include "engine/MailStoreSelection.h"
 #include "util/ScriptedMessageService.h"
 
@@ -49,6 +50,7 @@ private slots:
     void choicesBecomeProcessingInfos();
     void parameterKeysCheckWhatTheyName();
     void restoreTypesPerStoreKind();
+    void restoreModeRemembersTheChoice();
     void restoreSettings_data();
     void restoreSettings();
     void longListsAreShortened();
@@ -126,6 +128,43 @@ void TestMailStoreSelection::restoreTypesPerStoreKind()
     QCOMPARE(localChoice.ProcessingInfo()->RestoreStore, target.get());
 }
 
+void TestMailStoreSelection::restoreModeRemembersTheChoice()
+{
+    auto store = MakeStore(akPOP3, true);
+    auto target = MakeStore(akPOP3, false, QStringLiteral("/t/"));
+    TMailStoreChoice choice(store.get(), true);
+    choice.AddTargetStore(target.get());
+    // A store of a restore starts unrestored with nothing checked.
+    QCOMPARE(choice.RestoreType(), msrtNoRestore);
+    QCOMPARE(choice.CheckCount(), 0);
+
+    // A mode checks everything: the account and the two folders that hold mail.
+    QVERIFY(choice.SetRestoreType(msrtOverrideExistingStore));
+    QCOMPARE(choice.CheckCount(), 3);
+    QVERIFY(choice.HasRestoreSelection());
+
+    const TTBMailFolder* inbox = store->Folders.Get(0);
+    const TTBMailFolder* sub = inbox->SubFolders.Get(0);
+    choice.CheckFolder(inbox, false);
+    choice.CheckFolder(sub, false);
+    QVERIFY(choice.SetRestoreType(msrtNoRestore));
+    QCOMPARE(choice.CheckCount(), 0);
+    // Another mode takes the choice back without the two folders; changing between modes
+    // keeps it as it is.
+    QVERIFY(choice.SetRestoreType(msrtLoadToImportFolder));
+    QCOMPARE(choice.CheckCount(), 1);
+    QVERIFY(choice.IsAccountChecked(store->Accounts.Get(0)));
+    QVERIFY(!choice.IsFolderChecked(inbox));
+    QVERIFY(choice.SetRestoreType(msrtCreateNewStoreFolder));
+    QCOMPARE(choice.CheckCount(), 1);
+
+    // A mode the store does not offer changes neither the mode nor the choice.
+    TMailStoreChoice local(target.get(), true);
+    QVERIFY(!local.SetRestoreType(msrtCreateNewStoreFolder));
+    QCOMPARE(local.RestoreType(), msrtNoRestore);
+    QCOMPARE(local.CheckCount(), 0);
+}
+
 void TestMailStoreSelection::restoreSettings_data()
 {
     // Per store: restore type, index of the target store (-1: none offered) or new folder name.
@@ -183,7 +222,8 @@ void TestMailStoreSelection::restoreSettings()
         all.append(&choice);
     }
     ScriptedMessageService messages;
-    QCOMPARE(ValidateRestoreSettings(all), wrong);
+    TJobReporter reporter;
+    QCOMPARE(ValidateRestoreSettings(all, reporter), wrong);
     if (!wrong) {
         QCOMPARE(messages.count(), 0);
         return;
@@ -219,7 +259,8 @@ void TestMailStoreSelection::longListsAreShortened()
         all.append(choices.back().get());
     }
     ScriptedMessageService messages;
-    QVERIFY(ValidateRestoreSettings(all));
+    TJobReporter reporter;
+    QVERIFY(ValidateRestoreSettings(all, reporter));
     const QString text = messages.lastRequest().Text;
     QCOMPARE(text.count(QStringLiteral("   ") + dir.path()), 4);
     QVERIFY(text.contains(QStringLiteral("   ...\r\n")));

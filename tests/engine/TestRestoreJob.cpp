@@ -1,6 +1,6 @@
 // The parts of a restore that need no backup file: which Firefox profile goes where.
 
-#include "engine/RestoreJob.h"
+#include "engine/RestorePlan.h"
 
 #include <QtTest>
 

@@ -98,6 +98,8 @@ private slots:
     void versionFromApplicationIni();
     void placeholderInProgramPath();
     void profileNamesPutDefaultsFirst();
+    void findProfileByIdOrName_data();
+    void findProfileByIdOrName();
     void reloadRebuildsProfilesButKeepsHasProfiles();
     void profileIndexOutsideList();
     void categoryCount();
@@ -201,6 +203,59 @@ void TestTargetApplication::profileNamesPutDefaultsFirst()
     // Each entry carries the profile it names, still owned by the list.
     QCOMPARE(names.at(0).Profile, app.Profiles.GetProfile(3));
     QCOMPARE(names.at(3).Profile, app.Profiles.GetProfile(2));
+}
+
+void TestTargetApplication::findProfileByIdOrName_data()
+{
+    // Profiles as "id:name", a trailing "*" marks a default one.
+    QTest::addColumn<QStringList>("profiles");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("foundID");
+    const QStringList usual{"p0:work", "p1:home*", "p2:work", "home:other"};
+    const int found = int(TProfileLookup::Found);
+    QTest::newRow("empty: the default") << usual << "" << found << "p1";
+    QTest::newRow("empty without a default: the first")
+        << QStringList{"p0:a", "p1:b"} << "" << found << "p0";
+    QTest::newRow("empty without profiles")
+        << QStringList{} << "" << int(TProfileLookup::NotFound) << "";
+    QTest::newRow("by id") << usual << "p2" << found << "p2";
+    QTest::newRow("an id before a name") << usual << "home" << found << "home";
+    QTest::newRow("by name") << usual << "other" << found << "home";
+    QTest::newRow("a name two profiles have")
+        << usual << "work" << int(TProfileLookup::Ambiguous) << "";
+    QTest::newRow("names compared exactly")
+        << usual << "Other" << int(TProfileLookup::NotFound) << "";
+    QTest::newRow("nothing of that id or name")
+        << usual << "nobody" << int(TProfileLookup::NotFound) << "";
+}
+
+void TestTargetApplication::findProfileByIdOrName()
+{
+    QFETCH(QStringList, profiles);
+    QFETCH(QString, asked);
+    QFETCH(int, result);
+    QFETCH(QString, foundID);
+    ScratchEnvironment env;
+    WriteFile(env.Home() + "tb/thunderbird");
+    TRecordingApplication app;
+    app.Program = env.Home() + "tb/thunderbird";
+    for (const QString& profile : profiles)
+        app.ProfilesToLoad.append({profile, profile.endsWith('*')});
+    app.Create();
+    for (int i = 0; i < app.Profiles.Count(); ++i) {
+        QString name = profiles[i].section(':', 1);
+        if (name.endsWith('*'))
+            name.chop(1);
+        app.Profiles.GetProfile(i)->ProfileID = profiles[i].section(':', 0, 0);
+        app.Profiles.GetProfile(i)->ProfileName = name;
+    }
+
+    const TProfileMatch match = app.FindProfile(asked);
+    QCOMPARE(int(match.Result), result);
+    QCOMPARE(match.Profile ? match.Profile->ProfileID : QString(), foundID);
+    if (!asked.isEmpty())
+        QCOMPARE(app.ProfileByID(asked), foundID == asked ? match.Profile : nullptr);
 }
 
 void TestTargetApplication::reloadRebuildsProfilesButKeepsHasProfiles()

@@ -1,0 +1,265 @@
+#include "engine/RestorePlan.h"
+
+#include "categories/BackupCategory.h"
+#include "categories/FirefoxBookmarks.h"
+#include "categories/MailFolders.h"
+#include "common/FileFunctions.h"
+#include "engine/JobReporter.h"
+#include "target/BackupTargetApplication.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRestorePlan, "kavoren.engine.restoreplan")
+
+namespace {
+
+// A folder name made of the store's name: no separators, no leading dot.
+QString FolderNameOf(const QString& storeName)
+{
+    QString name = storeName;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("Mail") : name;
+}
+
+QString WithoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+TTBMailFolders* MailCategory(const TAppProfile& profile, int index)
+{
+    return index < profile.CategoryCount ? dynamic_cast<TTBMailFolders*>(profile.GetCategory(index))
+                                         : nullptr;
+}
+
+} // namespace
+
+QList<qint16> MapFirefoxProfiles(const QStringList& backupNames, const QStringList& targetNames)
+{
+    if (backupNames.size() <= 1 && targetNames.size() <= 1)
+        return QList<qint16>(backupNames.size(), targetNames.isEmpty() ? -1 : 0);
+    QList<qint16> map;
+    for (const QString& name : backupNames)
+        map.append(qint16(targetNames.indexOf(name)));
+    return map;
+}
+
+TRestorePlan::TRestorePlan(TAppProfile& backup, TAppProfile& target, TJobReporter& reporter)
+    : CategoryFlags(backup.CategoryCount, false), m_backup(backup), m_target(target),
+      m_reporter(reporter)
+{
+    for (int i = 0; i < kMailCategoryCount; ++i) {
+        if (TTBMailFolders* mail = MailCategory(backup, i))
+            MailGroups[i].AddStores(mail->Stores, true);
+        // Local and POP3 stores are offered to each other: both are folders on this computer.
+        const QList<int> targets = i == akLocalFolders ? QList<int>{akLocalFolders, akPOP3}
+                                   : i == akPOP3       ? QList<int>{akPOP3, akLocalFolders}
+                                                       : QList<int>{i};
+        for (int t : targets)
+            if (TTBMailFolders* mail = MailCategory(target, t))
+                MailGroups[i].AddTargetStores(mail->Stores);
+        // A new store starts in the store's own folder where that folder is on this computer.
+        for (int s = 0; s < MailGroups[i].Count(); ++s) {
+            TMailStoreChoice& store = MailGroups[i].Store(s);
+            if (!store.Store()->Directory.isEmpty() && QFileInfo(store.Store()->Directory).isDir())
+                store.SetNewStoreFolder(store.Store()->Directory);
+        }
+    }
+    FirefoxMap = MapFirefoxProfiles(FirefoxBackupProfiles(), FirefoxTargetProfiles());
+}
+
+bool TRestorePlan::CategoryHasData(int index) const
+{
+    if (index < 0 || index >= m_backup.CategoryCount)
+        return false;
+    const TBackupCategory* category = m_backup.GetCategory(index);
+    return category && category->HasData();
+}
+
+bool TRestorePlan::IsCategorySelected(int index) const
+{
+    if (index < 0 || index >= m_backup.CategoryCount)
+        return false;
+    if (index < kMailCategoryCount)
+        return MailGroups[index].HasRestoreSelection();
+    return index < CategoryFlags.size() && CategoryFlags[index] && CategoryHasData(index);
+}
+
+bool TRestorePlan::AnyCategorySelected() const
+{
+    for (int i = 0; i < m_backup.CategoryCount; ++i)
+        if (IsCategorySelected(i))
+            return true;
+    return false;
+}
+
+bool TRestorePlan::HasMailData() const
+{
+    for (int i = 0; i < kMailCategoryCount; ++i)
+        if (CategoryHasData(i))
+            return true;
+    return false;
+}
+
+bool TRestorePlan::HasOtherData() const
+{
+    for (int i = kMailCategoryCount; i < m_backup.CategoryCount; ++i)
+        if (CategoryHasData(i))
+            return true;
+    return false;
+}
+
+QString TRestorePlan::DefaultSignatureFolder() const
+{
+    return m_target.ProfilePath + QStringLiteral("signatures/");
+}
+
+QString TRestorePlan::ProposedNewStoreFolder(const TMailStoreChoice& store) const
+{
+    QStringList taken;
+    for (const TMailStoreChoice* other : Stores())
+        if (other != &store && other->RestoreType() == msrtCreateNewStoreFolder)
+            taken.append(WithoutTrailingSlash(other->NewStoreFolder()));
+    const QString folder =
+        m_target.ProfilePath + QStringLiteral("Mail/") + FolderNameOf(store.Store()->StoreName);
+    return MakeUniqueFileName(folder, taken) + QLatin1Char('/');
+}
+
+std::optional<TStoreModeRefusal> TRestorePlan::ApplyMailPreset(TMailStoreChoice& store,
+                                                               TMailRestorePreset preset)
+{
+    switch (preset) {
+    case TMailRestorePreset::NewStores:
+        if (store.OffersRestoreType(msrtCreateNewStoreFolder)) {
+            store.SetNewStoreFolder(ProposedNewStoreFolder(store));
+            store.SetRestoreType(msrtCreateNewStoreFolder);
+            return std::nullopt;
+        }
+        if (!store.SetRestoreType(msrtLoadToImportFolder))
+            return TStoreModeRefusal::NoImportFolder;
+        return std::nullopt;
+    case TMailRestorePreset::Override:
+        if (store.CandidateStores().isEmpty())
+            return TStoreModeRefusal::NoStoreToReplace;
+        store.SetRestoreType(msrtOverrideExistingStore);
+        return std::nullopt;
+    case TMailRestorePreset::ImportFolder:
+        if (!store.SetRestoreType(msrtLoadToImportFolder))
+            return TStoreModeRefusal::ImportNotOffered;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+TRestorePresetResult TRestorePlan::ApplyPreset(TMailRestorePreset preset,
+                                               const std::optional<QList<int>>& categories)
+{
+    CategoryFlags.fill(false);
+    for (TMailStoreGroupChoice& group : MailGroups)
+        for (int s = 0; s < group.Count(); ++s)
+            group.Store(s).SetRestoreType(msrtNoRestore);
+
+    QList<int> chosen;
+    if (categories) {
+        chosen = *categories;
+    } else {
+        for (int i = 0; i < m_backup.CategoryCount; ++i)
+            if (CategoryHasData(i))
+                chosen.append(i);
+    }
+    TRestorePresetResult result;
+    for (int index : chosen) {
+        if (!CategoryHasData(index)) {
+            result.WithoutData.append(index);
+            continue;
+        }
+        if (index >= kMailCategoryCount) {
+            CategoryFlags[index] = true;
+            continue;
+        }
+        TMailStoreGroupChoice& group = MailGroups[index];
+        for (int s = 0; s < group.Count(); ++s) {
+            TMailStoreChoice& store = group.Store(s);
+            store.CheckAll(true);
+            if (const auto refusal = ApplyMailPreset(store, preset)) {
+                // Unrestored, with everything remembered for a mode chosen later.
+                store.SetRestoreType(msrtNoRestore);
+                result.Problems.append({*refusal, index, store.Store()->StoreName});
+            }
+        }
+    }
+    SignatureFolder = DefaultSignatureFolder();
+    FirefoxMap = MapFirefoxProfiles(FirefoxBackupProfiles(), FirefoxTargetProfiles());
+    return result;
+}
+
+TBCFirefoxBM* TRestorePlan::Firefox(TAppProfile& profile) const
+{
+    return kFirefoxBookmarksCategory < profile.CategoryCount
+               ? dynamic_cast<TBCFirefoxBM*>(profile.GetCategory(kFirefoxBookmarksCategory))
+               : nullptr;
+}
+
+QStringList TRestorePlan::FirefoxBackupProfiles() const
+{
+    const TBCFirefoxBM* firefox = Firefox(m_backup);
+    return firefox ? firefox->GetProfileNames() : QStringList();
+}
+
+QStringList TRestorePlan::FirefoxTargetProfiles() const
+{
+    const TBCFirefoxBM* firefox = Firefox(m_target);
+    return firefox ? firefox->GetProfileNames() : QStringList();
+}
+
+QStringList TRestorePlan::UnmatchedFirefoxProfiles() const
+{
+    const QStringList names = FirefoxBackupProfiles();
+    QStringList unmatched;
+    for (int i = 0; i < names.size(); ++i)
+        if (FirefoxMap.value(i, -1) < 0)
+            unmatched.append(names[i]);
+    return unmatched;
+}
+
+QList<const TMailStoreChoice*> TRestorePlan::Stores() const
+{
+    QList<const TMailStoreChoice*> stores;
+    for (const TMailStoreGroupChoice& group : MailGroups)
+        for (int i = 0; i < group.Count(); ++i)
+            stores.append(&group.Store(i));
+    return stores;
+}
+
+bool TRestorePlan::ValidateRestoreSettings() const
+{
+    return ::ValidateRestoreSettings(Stores(), m_reporter);
+}
+
+bool TRestorePlan::Validate() const
+{
+    if (ValidateRestoreSettings())
+        return false;
+    if (!AnyCategorySelected()) {
+        m_reporter.Hint(10262);
+        return false;
+    }
+    return true;
+}
+
+bool TRestorePlan::PrepareSignatureFolder() const
+{
+    if (!IsCategorySelected(kSignatureCategory) || SignatureFolder.isEmpty())
+        return true;
+    if (QDir().mkpath(SignatureFolder) && QFileInfo(SignatureFolder).isDir())
+        return true;
+    qCWarning(lcRestorePlan) << "cannot make the signature folder" << SignatureFolder;
+    m_reporter.Error(2006, {SignatureFolder});
+    return false;
+}
