@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <functional>
 
-class QWidget;
 class TBackupOptionsManager;
 
 // The four start buttons of the main page.
@@ -35,7 +34,6 @@ class IMainForm
 {
 public:
     virtual ~IMainForm() = default;
-    virtual QWidget* Widget() = 0;
     virtual void BindHandlers(std::function<void(TMainButton)> buttonClick,
                               std::function<void(TMenuItem)> menuClick) = 0;
     virtual void SetVersionText(const QString& text) = 0;
@@ -63,7 +61,6 @@ class IInfoScreen
 {
 public:
     virtual ~IInfoScreen() = default;
-    virtual QWidget* Widget() = 0;
     virtual void SetProgramInfo(const QString& name, const TVersion& version,
                                 const QDateTime& fileDate) = 0;
     virtual void SetExtraLines(const QString& subtitle, const QString& trademark) = 0;
@@ -90,7 +87,6 @@ class IOptionsForm
 {
 public:
     virtual ~IOptionsForm() = default;
-    virtual QWidget* Widget() = 0;
     // Shows the dialog modally; true when it was closed with OK.
     virtual bool Execute() = 0;
     virtual void HideUnusedTabs() = 0;

@@ -28,7 +28,6 @@ public:
     static constexpr int kHeaderHeight = 48;
 
     // IMainForm
-    QWidget* Widget() override { return this; }
     void BindHandlers(std::function<void(TMainButton)> buttonClick,
                       std::function<void(TMenuItem)> menuClick) override;
     void SetVersionText(const QString& text) override;

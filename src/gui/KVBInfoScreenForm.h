@@ -15,7 +15,6 @@ class TKVBInfoScreenForm : public QDialog, public IInfoScreen
 public:
     explicit TKVBInfoScreenForm(QWidget* parent = nullptr);
 
-    QWidget* Widget() override { return this; }
     void SetProgramInfo(const QString& name, const TVersion& version,
                         const QDateTime& fileDate) override;
     void SetExtraLines(const QString& subtitle, const QString& trademark) override;

@@ -26,7 +26,6 @@ public:
     explicit TKVBOptionsForm(QWidget* parent = nullptr);
 
     // IOptionsForm
-    QWidget* Widget() override { return this; }
     bool Execute() override;
     void HideUnusedTabs() override;
     void SetInitialTab(const QString& tabName) override { m_initialTab = tabName; }

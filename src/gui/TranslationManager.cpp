@@ -154,17 +154,17 @@ bool TTranslationManager::Apply(QObject* root, const TTranslationEntry& entry)
 
 QWidget* TTranslationManager::MainWidget() const
 {
-    return AppManager && AppManager->MainForm ? AppManager->MainForm->Widget() : nullptr;
+    return AppManager ? dynamic_cast<QWidget*>(AppManager->MainForm) : nullptr;
 }
 
 QWidget* TTranslationManager::OptionsWidget() const
 {
-    return AppManager && AppManager->OptionsForm ? AppManager->OptionsForm->Widget() : nullptr;
+    return AppManager ? dynamic_cast<QWidget*>(AppManager->OptionsForm) : nullptr;
 }
 
 QWidget* TTranslationManager::InfoWidget() const
 {
-    return AppManager && AppManager->InfoScreen ? AppManager->InfoScreen->Widget() : nullptr;
+    return AppManager ? dynamic_cast<QWidget*>(AppManager->InfoScreen) : nullptr;
 }
 
 QObject* TTranslationManager::Wizard(const char* name) const

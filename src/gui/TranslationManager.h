@@ -36,6 +36,7 @@ public:
     static QObject* FindComponent(QObject* root, const QString& name);
 
 protected:
+    // The windows are widgets that implement the application manager's form interfaces.
     QWidget* MainWidget() const;
     QWidget* OptionsWidget() const;
     QWidget* InfoWidget() const;

@@ -14,7 +14,6 @@ const QString kKey = QStringLiteral("\\Software\\Dunmarel Software\\Kavoren\\");
 class FakeMainForm : public IMainForm
 {
 public:
-    QWidget* Widget() override { return nullptr; }
     void BindHandlers(std::function<void(TMainButton)> b, std::function<void(TMenuItem)> m) override
     {
         Button = std::move(b);
@@ -54,7 +53,6 @@ public:
 class FakeInfo : public IInfoScreen
 {
 public:
-    QWidget* Widget() override { return nullptr; }
     void SetProgramInfo(const QString& name, const TVersion& v, const QDateTime&) override
     {
         Name = name;
@@ -71,7 +69,6 @@ public:
 class NullOptionsForm : public IOptionsForm
 {
 public:
-    QWidget* Widget() override { return nullptr; }
     bool Execute() override
     {
         ++Executed;

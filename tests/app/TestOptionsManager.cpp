@@ -19,7 +19,6 @@ constexpr RootKey kCU = RootKey::CurrentUser;
 class FakeOptionsForm : public IOptionsForm
 {
 public:
-    QWidget* Widget() override { return nullptr; }
     bool Execute() override
     {
         if (OnExecute)

@@ -129,11 +129,9 @@ private slots:
     void wizardTitlesAndButtons()
     {
         // A main window with a backup wizard of two pages, one of them a named page.
-        class Main : public IMainForm
+        class Main : public QWidget, public IMainForm
         {
         public:
-            QWidget Root;
-            QWidget* Widget() override { return &Root; }
             void BindHandlers(std::function<void(TMainButton)>,
                               std::function<void(TMenuItem)>) override {}
             void SetVersionText(const QString&) override {}
@@ -150,7 +148,7 @@ private slots:
             void MinimizeApp() override {}
             void CloseWindow() override {}
         } main;
-        auto* wizard = Make<FakeWizard>(&main.Root, "BackupWizard");
+        auto* wizard = Make<FakeWizard>(&main, "BackupWizard");
         auto* info = Make<FakePage>(wizard, "saveParamInfoPage");
         auto* other = Make<FakePage>(wizard, "someOtherPage");
         auto* folder = Make<QLabel>(wizard, "saveFolderLabel");
