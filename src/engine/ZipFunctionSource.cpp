@@ -1,5 +1,7 @@
 #include "engine/ZipFunctionSource.h"
 
+#include "platform/Clock.h"
+
 #include <QFileInfo>
 
 TZipFunctionSource::TZipFunctionSource(const QString& path, int index, IEntryReadEvents& events)
@@ -27,10 +29,12 @@ ZipSourceHandle TZipFunctionSource::MakeSource(zip_t* archive, TZipFunctionSourc
 void TZipFunctionSource::StatFile(zip_stat_t* st, bool withSize) const
 {
     const QFileInfo info(m_path);
+    // A file that has gone is written empty with the time of the backup; left to libzip, that
+    // time would come from the system clock instead of the program's.
+    st->mtime = time_t((info.isFile() ? info.lastModified() : TheClock().Now()).toSecsSinceEpoch());
+    st->valid |= ZIP_STAT_MTIME;
     if (!info.isFile())
         return;
-    st->mtime = time_t(info.lastModified().toSecsSinceEpoch());
-    st->valid |= ZIP_STAT_MTIME;
     if (withSize) {
         st->size = zip_uint64_t(info.size());
         st->valid |= ZIP_STAT_SIZE;

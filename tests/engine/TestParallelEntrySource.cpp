@@ -1,6 +1,7 @@
 #include "engine/DeflateChunk.h"
 #include "engine/ParallelEntrySource.h"
 #include "format/ZipArchive.h"
+#include "util/FakeClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +171,8 @@ void TestParallelEntrySource::sameArchiveWhateverTheThreads()
 // its bytes) when libzip writes it: the file list and the progress depend on that order.
 void TestParallelEntrySource::eventsComeInArchiveOrder()
 {
+    // The vanished file's entry carries the time of the backup: the same for both archives.
+    const TFakeClock clock;
     QTemporaryDir dir;
     QStringList files;
     for (int i = 0; i < 40; ++i) {
