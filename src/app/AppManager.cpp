@@ -8,11 +8,11 @@
 #include "common/Strings.h"
 #include "common/SystemFunctions.h"
 #include "common/WindowsVersion.h"
+#include "engine/ParameterFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cassert>
-#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -54,10 +54,8 @@ TSubManagerFactories TSubManagerFactories::Default()
     TSubManagerFactories f = Placeholders();
     f.TargetApplication = [](TBackupAppManager* m) {
         // The options exist by now (they are made first) and know the portable search folders.
-        QStringList portable;
-        if (auto* tb = dynamic_cast<TTBOptionsManager*>(m->OptionsManager.get()))
-            portable = tb->PortableSearchPaths;
-        return MakeThunderbirdTarget(portable);
+        return MakeThunderbirdTarget(m->OptionsManager ? m->OptionsManager->PortableSearchPaths
+                                                       : QStringList());
     };
     return f;
 }
@@ -177,23 +175,6 @@ TCommandLineKind TBackupAppManager::ClassifyCommandLine() const
     return clkInvalid;
 }
 
-int TBackupAppManager::StartDelaySeconds(const QString& argument)
-{
-    const QString text = argument.trimmed();
-    if (argument.isEmpty())
-        return 0;
-    bool ok = false;
-    const int whole = text.toInt(&ok);
-    if (ok)
-        return whole > 0 ? whole : 0;
-    // A number with a fraction waits its whole seconds; a number beyond an int's range is not
-    // a delay anybody meant, so it counts as no number.
-    const double number = text.toDouble(&ok);
-    if (ok && std::isfinite(number) && std::fabs(number) < 2147483647.0)
-        return number > 0 ? static_cast<int>(number) : 0;
-    return 10;
-}
-
 void TBackupAppManager::OfferUpdateSearch()
 {
     // A user who switched the periodic search off is not asked either.
@@ -225,7 +206,7 @@ void TBackupAppManager::DispatchCommandLine()
         if (!loaded)
             break;
         m_parameterFile = std::move(loaded);
-        const int delay = StartDelaySeconds(m_args.value(2));
+        const int delay = ::StartDelaySeconds(m_args.value(2));
         WaitSeconds(delay);
         if (MainForm) {
             MainForm->ShowWindow();
@@ -438,9 +419,10 @@ void TBackupAppManager::SetUpRecentFolderBoxes()
 
 void TKavorenAppManager::SetApplicationIdentity()
 {
-    ProgramName = QStringLiteral("Kavoren");
+    const TSettingsLocation settings = TSettingsLocation::Kavoren();
+    ProgramName = settings.ProgramName;
     BackupAppID = QStringLiteral("KVB");
-    SettingsKey = QStringLiteral("\\Software\\Dunmarel Software\\Kavoren\\");
+    SettingsKey = settings.Key;
     ProductPageURL = GetString(24002);
     FAQPageURL = GetString(24003);
     SupportMailAddress = GetString(24001);

@@ -112,9 +112,6 @@ public:
 
     // The command line's kind by the extension of its first argument, compared exactly.
     TCommandLineKind ClassifyCommandLine() const;
-    // Seconds to wait before an automatic backup for the second argument ("" and "0": none;
-    // a number: that many whole seconds; anything else: 10).
-    static int StartDelaySeconds(const QString& argument);
 
     QStringList Arguments() const { return m_args; }
 

@@ -4,59 +4,22 @@
 #include "app/FileTypeRegistration.h"
 #include "app/Lockbridge.h"
 #include "common/Messages.h"
-#include "common/RegistryFunctions.h"
 #include "common/Strings.h"
 #include "common/SystemFunctions.h"
 #include "target/ThunderbirdPortableApplication.h"
 
 #include <QFileInfo>
 
-namespace {
-
-constexpr RootKey kRoot = RootKey::CurrentUser;
-
-QString WithSlash(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
-int Clamp(int value, int low, int high)
-{
-    return value < low ? low : (value > high ? high : value);
-}
-
-QString ReadText(const QString& key, const QString& name, const QString& def)
-{
-    QString text;
-    ReadString(kRoot, key, name, text, true, def);
-    return text;
-}
-
-// A do-not-show-again flag: missing (or unreadable) means "show".
-bool MessageFlagShows(const QString& messagesKey, uint16_t id)
-{
-    return ReadInteger(kRoot, messagesKey, QString::number(id), false, 1) != 0;
-}
-
-const uint16_t kAppActiveMsg = 10256;
-const uint16_t kConfirmCancelBackupMsg = 10259;
-const uint16_t kConfirmCancelRestoreMsg = 10260;
-
-} // namespace
-
 TBackupOptionsManager::TBackupOptionsManager(TBackupAppManager* appManager)
     : TBackupAppSubManager(appManager)
 {
-    m_defaultBackupFolder = ::DocumentsFolder() + QStringLiteral("Backups/");
     LoadOptions();
 }
 
 TBackupOptionsManager::~TBackupOptionsManager()
 {
-    if (!m_saved)
-        TBackupOptionsManager::SaveOptions();
+    // The program's end: what was changed since the last save (the recent backup folder) stays.
+    SaveOptions();
 }
 
 QString TBackupOptionsManager::SettingsKey() const
@@ -66,10 +29,14 @@ QString TBackupOptionsManager::SettingsKey() const
 
 QString TBackupOptionsManager::MessagesKey() const
 {
-    QString key = SettingsKey();
-    if (!key.endsWith(QLatin1Char('\\')))
-        key += QLatin1Char('\\');
-    return key + QStringLiteral("Messages\\");
+    return Location().MessagesKey();
+}
+
+TSettingsLocation TBackupOptionsManager::Location() const
+{
+    if (!AppManager)
+        return {};
+    return {AppManager->SettingsKey, AppManager->ProgramName};
 }
 
 QString TBackupOptionsManager::ProgramFile() const
@@ -84,81 +51,9 @@ IOptionsForm* TBackupOptionsManager::Form() const
 
 void TBackupOptionsManager::LoadOptions()
 {
-    // A first start writes every default: the store is saved once, not once per value.
-    BatchRegistryChanges([&] {
-        const QString key = SettingsKey();
-        const QString programName = AppManager ? AppManager->ProgramName : QString();
+    static_cast<TOptionsSnapshot&>(*this) = ReadOptions(Location(), TMissingOption::WriteDefault);
 
-        OpenInViewer = ReadBool(kRoot, key, QStringLiteral("OpenInViewer"), true, true);
-        AppDataFolder = WithSlash(ReadText(key, QStringLiteral("AppDataFolder"),
-                                           ::AppDataFolder() + QStringLiteral("Dunmarel/") +
-                                               programName + QLatin1Char('/')));
-
-        Options.DefaultBackupFolder =
-            WithSlash(ReadText(key, QStringLiteral("DefaultBackupFolder"), m_defaultBackupFolder));
-        Options.RecentBackupFolder =
-            WithSlash(ReadText(key, QStringLiteral("RecentBackupFolder"), QString()));
-        Options.UseRecentBackupFolder =
-            ReadBool(kRoot, key, QStringLiteral("UseRecentBackupFolder"), true, true);
-        Options.DefaultRestoreFolder =
-            WithSlash(ReadText(key, QStringLiteral("DefaultRestoreFolder"), m_defaultBackupFolder));
-        Options.RecentRestoreFolder =
-            WithSlash(ReadText(key, QStringLiteral("RecentRestoreFolder"), QString()));
-        Options.UseRecentRestoreFolder =
-            ReadBool(kRoot, key, QStringLiteral("UseRecentRestoreFolder"), true, true);
-        Options.TempFolder = WithSlash(ReadText(key, QStringLiteral("TempFolder"), ::TempFolder()));
-        const int level = ReadInteger(kRoot, key, QStringLiteral("CompressionLevel"), true, 1);
-        Options.CompressionLevel = static_cast<uint8_t>(level < 0 || level > 9 ? 0 : level);
-        Options.DoEnctyption = ReadBool(kRoot, key, QStringLiteral("DoEnctyption"), true, false);
-        Options.DoCRCCheck = ReadBool(kRoot, key, QStringLiteral("DoCRCCheck"), true, true);
-        Options.DoCompleteCheck =
-            ReadBool(kRoot, key, QStringLiteral("DoCompleteCheck"), true, true);
-        Options.AllwaysDoManualBackup =
-            ReadBool(kRoot, key, QStringLiteral("AllwaysDoManualBackup"), true, false);
-
-        DoSilentBackup = ReadBool(kRoot, key, QStringLiteral("DoSilentBackup"), true, true);
-        DoDeleteCount = ReadBool(kRoot, key, QStringLiteral("DoDeleteCount"), true, true);
-        DoDeleteAge = ReadBool(kRoot, key, QStringLiteral("DoDeleteAge"), true, true);
-        DeleteCount = static_cast<uint16_t>(
-            Clamp(ReadInteger(kRoot, key, QStringLiteral("DeleteCount"), true, 10), 0, 0xFFFF));
-        DeleteAge = static_cast<uint16_t>(
-            Clamp(ReadInteger(kRoot, key, QStringLiteral("DeleteAge"), true, 30), 0, 0xFFFF));
-
-        const QString messages = MessagesKey();
-        ShowAppActiveMsg = ReadBool(kRoot, key, QStringLiteral("ShowAppActiveMsg"), true, true) &&
-                           MessageFlagShows(messages, kAppActiveMsg);
-        ShowOverrideBackupMsg =
-            ReadBool(kRoot, key, QStringLiteral("ShowOverrideBackupMsg"), true, true);
-        ShowOverrideExistingMsg =
-            ReadBool(kRoot, key, QStringLiteral("ShowOverrideExistingMsg"), true, true);
-        ShowConfirmCancelMsg =
-            ReadBool(kRoot, key, QStringLiteral("ShowConfirmCancelMsg"), true, true) &&
-            MessageFlagShows(messages, kConfirmCancelBackupMsg) &&
-            MessageFlagShows(messages, kConfirmCancelRestoreMsg);
-        ShowParamfileInfoPage =
-            ReadBool(kRoot, key, QStringLiteral("ShowParamfileInfoPage"), true, true);
-
-        DoAutoRun = ReadBool(kRoot, key, QStringLiteral("DoAutoRun"), true, true);
-        CloseOnlyWhenInactive =
-            ReadBool(kRoot, key, QStringLiteral("CloseOnlyWhenInactive"), true, true);
-
-        DoUpdateSearch = ReadBool(kRoot, key, QStringLiteral("DoUpdateSearch"), true, true);
-        const int interval = ReadInteger(kRoot, key, QStringLiteral("SearchInterval"), true, 90);
-        SearchInterval = static_cast<uint16_t>(interval <= 0 ? 90 : Clamp(interval, 1, 0xFFFF));
-        UseProxySettings = ReadBool(kRoot, key, QStringLiteral("UseProxySettings"), true, false);
-        ProxyUsername = ReadText(key, QStringLiteral("ProxyUsername"), QString());
-        ProxyPassword = ReadText(key, QStringLiteral("ProxyPassword"), QString());
-        ProxyPort = static_cast<uint16_t>(
-            Clamp(ReadInteger(kRoot, key, QStringLiteral("ProxyPort"), true, 0), 0, 0xFFFF));
-        ProxyName = ReadText(key, QStringLiteral("ProxyName"), QString());
-
-        const int method =
-            ReadInteger(kRoot, key, QStringLiteral("EncryptionMethod"), true, emAes256);
-        EncryptionMethod = static_cast<TEncryptionMethod>(
-            method < emZipCrypto || method > emAes256 ? emAes256 : method);
-    });
-
-    // The add-on is asked outside the batch: announcing the path lets queued events run.
+    // The add-on is asked after the store's batch: announcing the path lets queued events run.
     AddOnInstalled = IsLockbridgeInstalled();
     AddOnActive = AddOnInstalled && IsLockbridgeActive();
     AddOnVersion = TVersion(GetLockbridgeVersion());
@@ -167,90 +62,7 @@ void TBackupOptionsManager::LoadOptions()
 
 void TBackupOptionsManager::SaveOptions()
 {
-    // One save of the store for all values: quicker, and never half of them written.
-    BatchRegistryChanges([&] {
-        const QString key = SettingsKey();
-        WriteBool(kRoot, key, QStringLiteral("OpenInViewer"), OpenInViewer);
-        WriteString(kRoot, key, QStringLiteral("AppDataFolder"), AppDataFolder);
-        WriteString(kRoot, key, QStringLiteral("DefaultBackupFolder"), Options.DefaultBackupFolder);
-        WriteString(kRoot, key, QStringLiteral("RecentBackupFolder"), Options.RecentBackupFolder);
-        WriteBool(kRoot, key, QStringLiteral("UseRecentBackupFolder"),
-                  Options.UseRecentBackupFolder);
-        WriteString(kRoot, key, QStringLiteral("DefaultRestoreFolder"),
-                    Options.DefaultRestoreFolder);
-        WriteString(kRoot, key, QStringLiteral("RecentRestoreFolder"), Options.RecentRestoreFolder);
-        WriteBool(kRoot, key, QStringLiteral("UseRecentRestoreFolder"),
-                  Options.UseRecentRestoreFolder);
-        WriteString(kRoot, key, QStringLiteral("TempFolder"), Options.TempFolder);
-        WriteInteger(kRoot, key, QStringLiteral("CompressionLevel"), Options.CompressionLevel);
-        WriteBool(kRoot, key, QStringLiteral("DoEnctyption"), Options.DoEnctyption);
-        WriteBool(kRoot, key, QStringLiteral("DoCRCCheck"), Options.DoCRCCheck);
-        WriteBool(kRoot, key, QStringLiteral("DoCompleteCheck"), Options.DoCompleteCheck);
-        WriteBool(kRoot, key, QStringLiteral("AllwaysDoManualBackup"),
-                  Options.AllwaysDoManualBackup);
-        WriteBool(kRoot, key, QStringLiteral("DoSilentBackup"), DoSilentBackup);
-        WriteBool(kRoot, key, QStringLiteral("DoDeleteCount"), DoDeleteCount);
-        WriteBool(kRoot, key, QStringLiteral("DoDeleteAge"), DoDeleteAge);
-        WriteInteger(kRoot, key, QStringLiteral("DeleteCount"), DeleteCount);
-        WriteInteger(kRoot, key, QStringLiteral("DeleteAge"), DeleteAge);
-        WriteBool(kRoot, key, QStringLiteral("ShowAppActiveMsg"), ShowAppActiveMsg);
-        WriteBool(kRoot, key, QStringLiteral("ShowOverrideBackupMsg"), ShowOverrideBackupMsg);
-        WriteBool(kRoot, key, QStringLiteral("ShowOverrideExistingMsg"), ShowOverrideExistingMsg);
-        WriteBool(kRoot, key, QStringLiteral("ShowConfirmCancelMsg"), ShowConfirmCancelMsg);
-        WriteBool(kRoot, key, QStringLiteral("ShowParamfileInfoPage"), ShowParamfileInfoPage);
-        WriteBool(kRoot, key, QStringLiteral("DoAutoRun"), DoAutoRun);
-        WriteBool(kRoot, key, QStringLiteral("CloseOnlyWhenInactive"), CloseOnlyWhenInactive);
-        WriteBool(kRoot, key, QStringLiteral("DoUpdateSearch"), DoUpdateSearch);
-        WriteInteger(kRoot, key, QStringLiteral("SearchInterval"), SearchInterval);
-        WriteBool(kRoot, key, QStringLiteral("UseProxySettings"), UseProxySettings);
-        WriteString(kRoot, key, QStringLiteral("ProxyUsername"), ProxyUsername);
-        // The store is the user's own file, readable by the owner only.
-        WriteString(kRoot, key, QStringLiteral("ProxyPassword"), ProxyPassword);
-        WriteInteger(kRoot, key, QStringLiteral("ProxyPort"), ProxyPort);
-        WriteString(kRoot, key, QStringLiteral("ProxyName"), ProxyName);
-        WriteInteger(kRoot, key, QStringLiteral("EncryptionMethod"), EncryptionMethod);
-
-        // A box checked in the dialog re-enables the message even when the user had turned it off
-        // in the message itself.
-        const QString messages = MessagesKey();
-        if (ShowAppActiveMsg)
-            DeleteValue(kRoot, messages, QString::number(kAppActiveMsg));
-        if (ShowConfirmCancelMsg) {
-            DeleteValue(kRoot, messages, QString::number(kConfirmCancelBackupMsg));
-            DeleteValue(kRoot, messages, QString::number(kConfirmCancelRestoreMsg));
-        }
-    });
-}
-
-TOptionsSnapshot TBackupOptionsManager::Snapshot() const
-{
-    TOptionsSnapshot s;
-    s.OpenInViewer = OpenInViewer;
-    s.AppDataFolder = AppDataFolder;
-    s.Options = Options;
-    s.DoSilentBackup = DoSilentBackup;
-    s.DoDeleteCount = DoDeleteCount;
-    s.DoDeleteAge = DoDeleteAge;
-    s.DeleteCount = DeleteCount;
-    s.DeleteAge = DeleteAge;
-    s.ShowAppActiveMsg = ShowAppActiveMsg;
-    s.ShowOverrideBackupMsg = ShowOverrideBackupMsg;
-    s.ShowOverrideExistingMsg = ShowOverrideExistingMsg;
-    s.ShowConfirmCancelMsg = ShowConfirmCancelMsg;
-    s.ShowParamfileInfoPage = ShowParamfileInfoPage;
-    s.DoAutoRun = DoAutoRun;
-    s.CloseOnlyWhenInactive = CloseOnlyWhenInactive;
-    s.AddOnInstalled = AddOnInstalled;
-    s.AddOnActive = AddOnActive;
-    s.DoUpdateSearch = DoUpdateSearch;
-    s.SearchInterval = SearchInterval;
-    s.UseProxySettings = UseProxySettings;
-    s.ProxyUsername = ProxyUsername;
-    s.ProxyPassword = ProxyPassword;
-    s.ProxyPort = ProxyPort;
-    s.ProxyName = ProxyName;
-    s.EncryptionMethod = EncryptionMethod;
-    return s;
+    WriteOptions(*this, Location());
 }
 
 QString TBackupOptionsManager::FileExt(TFileKind kind)
@@ -353,16 +165,7 @@ void TBackupOptionsManager::AddOnStartStopClick()
 
 void TBackupOptionsManager::RestoreMessagesClick()
 {
-    const QString key = SettingsKey();
-    for (const char* name : {"ShowAppActiveMsg", "ShowOverrideBackupMsg", "ShowOverrideExistingMsg",
-                             "ShowConfirmCancelMsg", "ShowParamfileInfoPage"})
-        WriteBool(kRoot, key, QString::fromLatin1(name), true);
-    DeleteKey(kRoot, MessagesKey());
-    ShowAppActiveMsg = true;
-    ShowOverrideBackupMsg = true;
-    ShowOverrideExistingMsg = true;
-    ShowConfirmCancelMsg = true;
-    ShowParamfileInfoPage = true;
+    RestoreAllMessages(*this, Location());
     OptionsToForm();
 }
 
@@ -385,17 +188,6 @@ void TBackupOptionsManager::ShowOptions()
 TTBOptionsManager::TTBOptionsManager(TBackupAppManager* appManager)
     : TBackupOptionsManager(appManager)
 {
-    // The base constructor loaded through its own slot; the portable paths come now.
-    QString stored;
-    ReadString(kRoot, SettingsKey(), QStringLiteral("TBPortableSearchPath"), stored, true,
-               QString());
-    PortableSearchPaths = stored.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-}
-
-TTBOptionsManager::~TTBOptionsManager()
-{
-    TTBOptionsManager::SaveOptions();
-    m_saved = true;
 }
 
 std::function<bool(const QString&)>& TTBOptionsManager::PortablePathChecker()
@@ -404,29 +196,6 @@ std::function<bool(const QString&)>& TTBOptionsManager::PortablePathChecker()
         return TThunderbirdPorableApplication::IsUsableFolder(folder);
     };
     return checker;
-}
-
-void TTBOptionsManager::LoadOptions()
-{
-    TBackupOptionsManager::LoadOptions();
-    QString stored;
-    ReadString(kRoot, SettingsKey(), QStringLiteral("TBPortableSearchPath"), stored, true,
-               QString());
-    PortableSearchPaths = stored.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-}
-
-void TTBOptionsManager::SaveOptions()
-{
-    TBackupOptionsManager::SaveOptions();
-    WriteString(kRoot, SettingsKey(), QStringLiteral("TBPortableSearchPath"),
-                PortableSearchPaths.join(QLatin1Char('|')));
-}
-
-TOptionsSnapshot TTBOptionsManager::Snapshot() const
-{
-    TOptionsSnapshot s = TBackupOptionsManager::Snapshot();
-    s.PortableSearchPaths = PortableSearchPaths;
-    return s;
 }
 
 void TTBOptionsManager::OptionsToForm()

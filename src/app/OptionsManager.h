@@ -3,6 +3,7 @@
 #include "app/AppForms.h"
 #include "app/AppSubManagers.h"
 #include "common/OptionsSnapshot.h"
+#include "common/OptionsStore.h"
 #include "common/Version.h"
 
 #include <QString>
@@ -10,43 +11,18 @@
 #include <cstdint>
 #include <functional>
 
-// The program's persistent settings. Loaded from the current user's settings key when the
-// object is created (a missing value is written with its default), saved when it is destroyed
-// and whenever the options dialog is confirmed.
-class TBackupOptionsManager : public TBackupAppSubManager
+// The program's persistent settings, held as the snapshot's fields so that readers take them
+// directly. Loaded from the current user's settings key when the object is created (a missing
+// value is written with its default), saved when it is destroyed and whenever the options dialog
+// is confirmed. Which values exist, their defaults and ranges: OptionTable (common/OptionsStore.h).
+class TBackupOptionsManager : public TBackupAppSubManager, public TOptionsSnapshot
 {
 public:
     explicit TBackupOptionsManager(TBackupAppManager* appManager);
     ~TBackupOptionsManager() override;
 
-    bool OpenInViewer = true;
-    QString AppDataFolder;
-    TBackupOptions Options;
-    bool DoSilentBackup = true;
-    bool DoDeleteCount = true;
-    bool DoDeleteAge = true;
-    // Held wider than a byte: the dialog offers up to 999 and a count must not wrap.
-    uint16_t DeleteCount = 10;
-    uint16_t DeleteAge = 30;
-    bool ShowAppActiveMsg = true;
-    bool ShowOverrideBackupMsg = true;
-    bool ShowOverrideExistingMsg = true;
-    bool ShowConfirmCancelMsg = true;
-    bool ShowParamfileInfoPage = true;
-    bool DoAutoRun = true;
-    bool CloseOnlyWhenInactive = true;
-    bool AddOnInstalled = false;
-    bool AddOnActive = false;
+    // Filled at load from the add-on ("0.0.0.0" when no version can be read); not stored.
     TVersion AddOnVersion;
-    bool DoUpdateSearch = true;
-    uint16_t SearchInterval = 90;
-    bool UseProxySettings = false;
-    QString ProxyUsername;
-    QString ProxyPassword;
-    uint16_t ProxyPort = 0;
-    QString ProxyName;
-    // Preselected encryption of a protected backup (the security tab's track bar).
-    TEncryptionMethod EncryptionMethod = emAes256;
 
     virtual void OptionsToForm();
     virtual void FormToOptions();
@@ -54,15 +30,17 @@ public:
     virtual void AddOnStartStopClick();
     virtual void RestoreMessagesClick();
     virtual void ShowOptions();
-    virtual void LoadOptions();
-    virtual void SaveOptions();
+    // Not virtual: the constructor loads and the destructor saves, and every option, the
+    // portable search folders among them, is a row of the one table.
+    void LoadOptions();
+    void SaveOptions();
 
     // The settings as the lower layers take them.
-    virtual TOptionsSnapshot Snapshot() const;
+    TOptionsSnapshot Snapshot() const { return *this; }
 
     QString SettingsKey() const;
     QString MessagesKey() const;
-    QString DefaultBackupFolder() const { return m_defaultBackupFolder; }
+    TSettingsLocation Location() const;
     TAddOnView AddOnView() const;
 
     static QString FileExt(TFileKind kind);
@@ -74,26 +52,16 @@ public:
 protected:
     IOptionsForm* Form() const;
     QString ProgramFile() const;
-    bool m_saved = false; // set by a derived destructor that has already saved
-
-private:
-    QString m_defaultBackupFolder;
 };
 
-// Adds the search folders for portable copies of the mail client.
+// Adds the dialog's tab of search folders for portable copies of the mail client.
 class TTBOptionsManager : public TBackupOptionsManager
 {
 public:
     explicit TTBOptionsManager(TBackupAppManager* appManager);
-    ~TTBOptionsManager() override;
-
-    QStringList PortableSearchPaths;
 
     void OptionsToForm() override;
     void FormToOptions() override;
-    void LoadOptions() override;
-    void SaveOptions() override;
-    TOptionsSnapshot Snapshot() const override;
 
     virtual void TestPortablePathsClick();
     virtual void AddPortablePathClick();

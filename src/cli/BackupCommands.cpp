@@ -1,12 +1,12 @@
 #include "cli/BackupCommands.h"
 
-#include "app/AppManager.h"
 #include "cli/BackupChoices.h"
 #include "cli/BackupRun.h"
 #include "common/Messages.h"
 #include "common/SystemFunctions.h"
 #include "engine/BackupJob.h"
 #include "engine/JobReporter.h"
+#include "engine/ParameterFile.h"
 #include "platform/Clock.h"
 #include "target/ThunderbirdApplication.h"
 
@@ -127,7 +127,7 @@ int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
     if (!file.LoadFromFile(args[0], true))
         return ecFailed;
     if (args.size() == 2)
-        WaitSeconds(TBackupAppManager::StartDelaySeconds(args[1]));
+        WaitSeconds(StartDelaySeconds(args[1]));
 
     TJobReporter reporter(true);
     TBackupJob job(context.Options(), reporter);

@@ -1,8 +1,7 @@
 #include "cli/CliContext.h"
 
-#include "app/AppManager.h"
-#include "app/OptionsManager.h"
 #include "categories/BackupCategory.h"
+#include "common/OptionsStore.h"
 #include "common/TextFunctions.h"
 #include "platform/Terminal.h"
 #include "target/ThunderbirdApplication.h"
@@ -19,11 +18,9 @@ TCliContext::~TCliContext() = default;
 
 void TCliContext::LoadOptions()
 {
-    // The options are read as the main window reads them; the command line changes none.
-    TKavorenAppManager appManager({QStringLiteral("kvb")});
-    appManager.SetApplicationIdentity();
-    TTBOptionsManager options(&appManager);
-    m_options = std::make_unique<TOptionsSnapshot>(options.Snapshot());
+    // Read only: a scheduled run must not overwrite what an open options dialog is editing, and
+    // the command line registers nothing with the add-on.
+    m_options = std::make_unique<TOptionsSnapshot>(LoadOptionsSnapshot());
     SetProgramTempFolder(m_options->Options.TempFolder);
 }
 

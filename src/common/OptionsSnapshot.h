@@ -30,8 +30,10 @@ struct TBackupOptions
     bool AllwaysDoManualBackup = false;
 };
 
-// A copy of the settings as the lower layers need them. The options manager fills it; model
-// and engine take it by value or reference and never see the manager itself.
+// The settings as the lower layers need them, with their defaults for a first start (the
+// folders that depend on the user's environment come from DefaultOptions, common/OptionsStore.h).
+// LoadOptionsSnapshot reads one from the store; the window's options manager is one. Model and
+// engine take it by value or reference and never see the manager itself.
 struct TOptionsSnapshot
 {
     bool OpenInViewer = true;
@@ -40,6 +42,7 @@ struct TOptionsSnapshot
     bool DoSilentBackup = true;
     bool DoDeleteCount = true;
     bool DoDeleteAge = true;
+    // Held wider than a byte: the dialog offers up to 999 and a count must not wrap.
     uint16_t DeleteCount = 10;
     uint16_t DeleteAge = 30;
     bool ShowAppActiveMsg = true;
@@ -49,6 +52,7 @@ struct TOptionsSnapshot
     bool ShowParamfileInfoPage = true;
     bool DoAutoRun = true;
     bool CloseOnlyWhenInactive = true;
+    // Not stored: the window asks the add-on when it loads the settings.
     bool AddOnInstalled = false;
     bool AddOnActive = false;
     bool DoUpdateSearch = true;
@@ -58,6 +62,8 @@ struct TOptionsSnapshot
     QString ProxyPassword;
     uint16_t ProxyPort = 0;
     QString ProxyName;
+    // Preselected encryption of a protected backup (the security tab's track bar).
     TEncryptionMethod EncryptionMethod = emAes256;
+    // Folders searched for portable copies of the mail client.
     QStringList PortableSearchPaths;
 };

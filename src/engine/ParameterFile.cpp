@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cmath>
 
 namespace {
 
@@ -182,4 +183,21 @@ int TParameterFile::IndexOfSelection(const QString& categoryID) const
         if (FileSelections[i].CategoryID == categoryID)
             return i;
     return -1;
+}
+
+int StartDelaySeconds(const QString& argument)
+{
+    const QString text = argument.trimmed();
+    if (argument.isEmpty())
+        return 0;
+    bool ok = false;
+    const int whole = text.toInt(&ok);
+    if (ok)
+        return whole > 0 ? whole : 0;
+    // A number with a fraction waits its whole seconds; a number beyond an int's range is not
+    // a delay anybody meant, so it counts as no number.
+    const double number = text.toDouble(&ok);
+    if (ok && std::isfinite(number) && std::fabs(number) < 2147483647.0)
+        return number > 0 ? static_cast<int>(number) : 0;
+    return 10;
 }

@@ -112,3 +112,7 @@ private:
     int m_categoryCount;
     TParameterFileOrigin m_origin;
 };
+
+// Seconds to wait before an automatic backup, from the argument given after the parameter file
+// ("" and "0": none; a number: that many whole seconds; anything else: 10).
+int StartDelaySeconds(const QString& argument);

@@ -143,24 +143,6 @@ private slots:
         QCOMPARE(int(app.ClassifyCommandLine()), kind);
     }
 
-    void startDelay_data()
-    {
-        QTest::addColumn<QString>("argument");
-        QTest::addColumn<int>("seconds");
-        QTest::newRow("none") << "" << 0;
-        QTest::newRow("zero") << "0" << 0;
-        QTest::newRow("thirty") << "30" << 30;
-        QTest::newRow("not a number") << "x" << 10;
-        QTest::newRow("fraction") << "2.5" << 2;
-        QTest::newRow("negative") << "-5" << 0;
-    }
-    void startDelay()
-    {
-        QFETCH(QString, argument);
-        QFETCH(int, seconds);
-        QCOMPARE(TBackupAppManager::StartDelaySeconds(argument), seconds);
-    }
-
     void subManagersInFixedOrder()
     {
         SubManagerFactories().UpdateManager = [this](TBackupAppManager* m) {

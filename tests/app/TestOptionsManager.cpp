@@ -1,6 +1,7 @@
 #include "app/AppManager.h"
 #include "app/OptionsManager.h"
 #include "common/MessageService.h"
+#include "common/OptionsStore.h"
 #include "common/RegistryFunctions.h"
 #include "platform/Registry.h"
 #include "util/ScratchEnvironment.h"
@@ -8,12 +9,97 @@
 
 #include <QFile>
 #include <QTest>
+#include <type_traits>
 
 namespace {
 
 const QString kKey = QStringLiteral("\\Software\\Dunmarel Software\\Kavoren\\");
 const QString kMessages = kKey + QStringLiteral("Messages\\");
 constexpr RootKey kCU = RootKey::CurrentUser;
+
+// Every value a first start writes, with its default (bool, int or QString), as existing settings
+// files hold them.
+QList<QPair<QString, QVariant>> StoredDefaults()
+{
+    return {
+        {"OpenInViewer", true},
+        {"AppDataFolder", QVariant()}, // depends on the environment
+        {"DefaultBackupFolder", QVariant()},
+        {"RecentBackupFolder", QString()},
+        {"UseRecentBackupFolder", true},
+        {"DefaultRestoreFolder", QVariant()},
+        {"RecentRestoreFolder", QString()},
+        {"UseRecentRestoreFolder", true},
+        {"TempFolder", QVariant()},
+        {"CompressionLevel", 1},
+        {"DoEnctyption", false},
+        {"DoCRCCheck", true},
+        {"DoCompleteCheck", true},
+        {"AllwaysDoManualBackup", false},
+        {"DoSilentBackup", true},
+        {"DoDeleteCount", true},
+        {"DoDeleteAge", true},
+        {"DeleteCount", 10},
+        {"DeleteAge", 30},
+        {"ShowAppActiveMsg", true},
+        {"ShowOverrideBackupMsg", true},
+        {"ShowOverrideExistingMsg", true},
+        {"ShowConfirmCancelMsg", true},
+        {"ShowParamfileInfoPage", true},
+        {"DoAutoRun", true},
+        {"CloseOnlyWhenInactive", true},
+        {"DoUpdateSearch", true},
+        {"SearchInterval", 90},
+        {"UseProxySettings", false},
+        {"ProxyUsername", QString()},
+        {"ProxyPassword", QString()},
+        {"ProxyPort", 0},
+        {"ProxyName", QString()},
+        {"EncryptionMethod", 3},
+        {"TBPortableSearchPath", QString()},
+    };
+}
+
+const TOptionEntry& Entry(const QString& name)
+{
+    for (const TOptionEntry& entry : OptionTable())
+        if (name == QLatin1String(entry.Name))
+            return entry;
+    qFatal("no option %s", qPrintable(name));
+}
+
+// The row's field as a QVariant: bool, int, QString or QStringList.
+QVariant FieldValue(const TOptionEntry& entry, TOptionsSnapshot& options)
+{
+    return std::visit(
+        [](auto* field) -> QVariant {
+            using T = std::remove_pointer_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, QString> ||
+                          std::is_same_v<T, QStringList>)
+                return QVariant::fromValue(*field);
+            else
+                return int(*field);
+        },
+        entry.Field(options));
+}
+
+// Puts a value into the row's field that differs from the one there and that a load keeps.
+void SetOtherValue(const TOptionEntry& entry, TOptionsSnapshot& options)
+{
+    std::visit(
+        [&](auto* field) {
+            using T = std::remove_pointer_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, bool>)
+                *field = !*field;
+            else if constexpr (std::is_same_v<T, QString>)
+                *field = QStringLiteral("/kept/") + QLatin1String(entry.Name) + QLatin1Char('/');
+            else if constexpr (std::is_same_v<T, QStringList>)
+                *field = {QStringLiteral("/media/usb/TB/"), QStringLiteral("/opt/tb portable/")};
+            else
+                *field = T(int(*field) == entry.Range.High ? entry.Range.Low : entry.Range.High);
+        },
+        entry.Field(options));
+}
 
 // A dialog that never appears: Execute runs what the test wants the user to do.
 class FakeOptionsForm : public IOptionsForm
@@ -82,37 +168,9 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("expected"); // bool, int or QString
-        QTest::newRow("OpenInViewer") << "OpenInViewer" << QVariant(true);
-        QTest::newRow("RecentBackupFolder") << "RecentBackupFolder" << QVariant(QString());
-        QTest::newRow("UseRecentBackupFolder") << "UseRecentBackupFolder" << QVariant(true);
-        QTest::newRow("RecentRestoreFolder") << "RecentRestoreFolder" << QVariant(QString());
-        QTest::newRow("UseRecentRestoreFolder") << "UseRecentRestoreFolder" << QVariant(true);
-        QTest::newRow("CompressionLevel") << "CompressionLevel" << QVariant(1);
-        QTest::newRow("DoEnctyption") << "DoEnctyption" << QVariant(false);
-        QTest::newRow("DoCRCCheck") << "DoCRCCheck" << QVariant(true);
-        QTest::newRow("DoCompleteCheck") << "DoCompleteCheck" << QVariant(true);
-        QTest::newRow("AllwaysDoManualBackup") << "AllwaysDoManualBackup" << QVariant(false);
-        QTest::newRow("DoSilentBackup") << "DoSilentBackup" << QVariant(true);
-        QTest::newRow("DoDeleteCount") << "DoDeleteCount" << QVariant(true);
-        QTest::newRow("DoDeleteAge") << "DoDeleteAge" << QVariant(true);
-        QTest::newRow("DeleteCount") << "DeleteCount" << QVariant(10);
-        QTest::newRow("DeleteAge") << "DeleteAge" << QVariant(30);
-        QTest::newRow("ShowAppActiveMsg") << "ShowAppActiveMsg" << QVariant(true);
-        QTest::newRow("ShowOverrideBackupMsg") << "ShowOverrideBackupMsg" << QVariant(true);
-        QTest::newRow("ShowOverrideExistingMsg") << "ShowOverrideExistingMsg" << QVariant(true);
-        QTest::newRow("ShowConfirmCancelMsg") << "ShowConfirmCancelMsg" << QVariant(true);
-        QTest::newRow("ShowParamfileInfoPage") << "ShowParamfileInfoPage" << QVariant(true);
-        QTest::newRow("DoAutoRun") << "DoAutoRun" << QVariant(true);
-        QTest::newRow("CloseOnlyWhenInactive") << "CloseOnlyWhenInactive" << QVariant(true);
-        QTest::newRow("DoUpdateSearch") << "DoUpdateSearch" << QVariant(true);
-        QTest::newRow("SearchInterval") << "SearchInterval" << QVariant(90);
-        QTest::newRow("UseProxySettings") << "UseProxySettings" << QVariant(false);
-        QTest::newRow("ProxyUsername") << "ProxyUsername" << QVariant(QString());
-        QTest::newRow("ProxyPassword") << "ProxyPassword" << QVariant(QString());
-        QTest::newRow("ProxyPort") << "ProxyPort" << QVariant(0);
-        QTest::newRow("ProxyName") << "ProxyName" << QVariant(QString());
-        QTest::newRow("EncryptionMethod") << "EncryptionMethod" << QVariant(3);
-        QTest::newRow("TBPortableSearchPath") << "TBPortableSearchPath" << QVariant(QString());
+        for (const auto& [name, value] : StoredDefaults())
+            if (value.isValid())
+                QTest::newRow(qPrintable(name)) << name << value;
     }
     void firstStartWritesEveryDefault()
     {
@@ -132,6 +190,72 @@ private slots:
             QCOMPARE(text, expected.toString());
         }
         QVERIFY(!KeyExists(kCU, kMessages));
+    }
+
+    void firstStartWritesNoOtherValue()
+    {
+        TTBOptionsManager options(m_app.get());
+        QStringList expected;
+        for (const auto& stored : StoredDefaults())
+            expected.append(stored.first);
+        // In the order they are first written, so that a new file reads as before.
+        QCOMPARE(TheRegistry().ValueNames(kCU, kKey), expected);
+    }
+
+    void missingValueWrittenExistingKept()
+    {
+        QVERIFY(WriteInteger(kCU, kKey, QStringLiteral("CompressionLevel"), 5));
+        QVERIFY(WriteString(kCU, kKey, QStringLiteral("ProxyName"), QStringLiteral("proxy.lan")));
+        TTBOptionsManager options(m_app.get());
+        QCOMPARE(int(options.Options.CompressionLevel), 5);
+        QCOMPARE(options.ProxyName, QStringLiteral("proxy.lan"));
+        QCOMPARE(ReadInteger(kCU, kKey, QStringLiteral("CompressionLevel"), false, -1), 5);
+        QCOMPARE(ReadInteger(kCU, kKey, QStringLiteral("DeleteAge"), false, -1), 30);
+        QString stored;
+        ReadStringNoCreate(kCU, kKey, QStringLiteral("ProxyName"), stored);
+        QCOMPARE(stored, QStringLiteral("proxy.lan"));
+    }
+
+    void everyOptionSurvivesSaveAndLoad_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const TOptionEntry& entry : OptionTable())
+            QTest::newRow(entry.Name) << QString::fromLatin1(entry.Name);
+    }
+    void everyOptionSurvivesSaveAndLoad()
+    {
+        QFETCH(QString, name);
+        const TOptionEntry& entry = Entry(name);
+        QVariant written;
+        {
+            TTBOptionsManager options(m_app.get());
+            const QVariant loaded = FieldValue(entry, options);
+            SetOtherValue(entry, options);
+            written = FieldValue(entry, options);
+            QVERIFY(written != loaded);
+            options.SaveOptions();
+        }
+        // Stored in the form existing settings files have.
+        const std::optional<TRegValue> stored = TheRegistry().ReadValue(kCU, kKey, name);
+        QVERIFY(stored);
+        switch (written.typeId()) {
+        case QMetaType::Bool:
+            QCOMPARE(*stored, TRegValue::DWord(written.toBool() ? 1 : 0));
+            break;
+        case QMetaType::Int:
+            QCOMPARE(*stored, TRegValue::DWord(uint32_t(written.toInt())));
+            break;
+        case QMetaType::QString:
+            QCOMPARE(*stored, TRegValue::String(written.toString()));
+            break;
+        default:
+            QCOMPARE(*stored, TRegValue::String(written.toStringList().join(QLatin1Char('|'))));
+        }
+
+        TTBOptionsManager again(m_app.get());
+        QCOMPARE(FieldValue(entry, again), written);
+        TOptionsSnapshot snapshot = LoadOptionsSnapshot(again.Location());
+        QCOMPARE(FieldValue(entry, snapshot), written);
     }
 
     void firstStartFolderDefaults()
@@ -155,13 +279,21 @@ private slots:
         QTest::addColumn<int>("loaded");
         QTest::newRow("level 12 reads as 0") << "CompressionLevel" << 12 << 0;
         QTest::newRow("level 10 reads as 0") << "CompressionLevel" << 10 << 0;
+        QTest::newRow("level -1 reads as 0") << "CompressionLevel" << -1 << 0;
         QTest::newRow("level 9 kept") << "CompressionLevel" << 9 << 9;
         QTest::newRow("level 0 kept") << "CompressionLevel" << 0 << 0;
         QTest::newRow("interval 0 reads as 90") << "SearchInterval" << 0 << 90;
         QTest::newRow("interval 14 kept") << "SearchInterval" << 14 << 14;
+        QTest::newRow("interval above a word") << "SearchInterval" << 70000 << 65535;
         QTest::newRow("method 7 reads as AES 256") << "EncryptionMethod" << 7 << 3;
+        QTest::newRow("method -1 reads as AES 256") << "EncryptionMethod" << -1 << 3;
         QTest::newRow("method 0 kept") << "EncryptionMethod" << 0 << 0;
         QTest::newRow("count above a byte kept") << "DeleteCount" << 300 << 300;
+        QTest::newRow("count above a word") << "DeleteCount" << 70000 << 65535;
+        QTest::newRow("count -1 reads as 0") << "DeleteCount" << -1 << 0;
+        QTest::newRow("age above a word") << "DeleteAge" << 70000 << 65535;
+        QTest::newRow("port above a word") << "ProxyPort" << 65536 << 65535;
+        QTest::newRow("port kept") << "ProxyPort" << 3128 << 3128;
     }
     void storedValuesAreCorrected()
     {
@@ -170,16 +302,10 @@ private slots:
         QFETCH(int, loaded);
         QVERIFY(WriteInteger(kCU, kKey, name, stored));
         TTBOptionsManager options(m_app.get());
-        int actual = -1;
-        if (name == QLatin1String("CompressionLevel"))
-            actual = options.Options.CompressionLevel;
-        else if (name == QLatin1String("SearchInterval"))
-            actual = options.SearchInterval;
-        else if (name == QLatin1String("EncryptionMethod"))
-            actual = options.EncryptionMethod;
-        else if (name == QLatin1String("DeleteCount"))
-            actual = options.DeleteCount;
-        QCOMPARE(actual, loaded);
+        QCOMPARE(FieldValue(Entry(name), options).toInt(), loaded);
+        // The command line's reading corrects the same way.
+        TOptionsSnapshot snapshot = LoadOptionsSnapshot(options.Location());
+        QCOMPARE(FieldValue(Entry(name), snapshot).toInt(), loaded);
     }
 
     void foldersGetTrailingSlash()
@@ -215,6 +341,16 @@ private slots:
         TTBOptionsManager again(m_app.get());
         QVERIFY(again.ShowAppActiveMsg);
         QVERIFY(again.ShowConfirmCancelMsg);
+    }
+
+    void snapshotReadsMessageFlags()
+    {
+        WriteInteger(kCU, kMessages, QStringLiteral("10256"), 0);
+        WriteInteger(kCU, kMessages, QStringLiteral("10259"), 0);
+        const TOptionsSnapshot snapshot = LoadOptionsSnapshot(TSettingsLocation::Kavoren());
+        QVERIFY(!snapshot.ShowAppActiveMsg);
+        QVERIFY(!snapshot.ShowConfirmCancelMsg);
+        QVERIFY(snapshot.ShowOverrideBackupMsg);
     }
 
     void uncheckedBoxKeepsMessageFlag()

@@ -82,6 +82,8 @@ private slots:
     void damagedFilesAreRefused();
     void missingAndUnreadableFiles();
     void indexOfSelectionIsExact();
+    void startDelay_data();
+    void startDelay();
 };
 
 void TestParameterFile::roundTripKeepsEverySetting()
@@ -339,6 +341,27 @@ void TestParameterFile::indexOfSelectionIsExact()
     QCOMPARE(file.IndexOfSelection(QStringLiteral("TB_IMAPMailFolders")), 1);
     QCOMPARE(file.IndexOfSelection(QStringLiteral("tb_imapmailfolders")), -1);
     QCOMPARE(file.IndexOfSelection(QString()), -1);
+}
+
+void TestParameterFile::startDelay_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("none") << "" << 0;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("thirty") << "30" << 30;
+    QTest::newRow("blanks around") << " 30 " << 30;
+    QTest::newRow("not a number") << "x" << 10;
+    QTest::newRow("fraction") << "2.5" << 2;
+    QTest::newRow("negative") << "-5" << 0;
+    QTest::newRow("beyond an int") << "1e12" << 10;
+}
+
+void TestParameterFile::startDelay()
+{
+    QFETCH(QString, argument);
+    QFETCH(int, seconds);
+    QCOMPARE(StartDelaySeconds(argument), seconds);
 }
 
 QTEST_GUILESS_MAIN(TestParameterFile)
