@@ -80,31 +80,6 @@ bool InstallProfile(const QString& home)
                          .toUtf8());
 }
 
-// A Thunderbird program with its application.ini, first on PATH for the object's lifetime, so
-// that the profiles are found without the machine's own Thunderbird.
-class StubThunderbirdOnPath
-{
-public:
-    explicit StubThunderbirdOnPath(const QString& folder) : m_path(qgetenv("PATH"))
-    {
-        const QString program = folder + QStringLiteral("thunderbird");
-        Ok = WriteFile(program, "#!/bin/sh\nexit 0\n") &&
-             QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner) &&
-             WriteFile(folder + QStringLiteral("application.ini"),
-                       "[App]\nName=Thunderbird\nVersion=115.3.1\n");
-        qputenv("PATH", QFile::encodeName(folder) + ':' + m_path);
-    }
-    ~StubThunderbirdOnPath() { qputenv("PATH", m_path); }
-    StubThunderbirdOnPath(const StubThunderbirdOnPath&) = delete;
-    StubThunderbirdOnPath& operator=(const StubThunderbirdOnPath&) = delete;
-
-    bool Ok = false;
-
-private:
-    QByteArray m_path;
-};
-
 } // namespace
 
 class TestKvbSettings : public QObject
@@ -125,21 +100,17 @@ private:
     QStringList Expand(QStringList args) const;
 
     std::unique_ptr<ScratchEnvironment> m_env;
-    std::unique_ptr<StubThunderbirdOnPath> m_thunderbird;
 };
 
 void TestKvbSettings::init()
 {
     m_env = std::make_unique<ScratchEnvironment>();
     InstallRegistry(nullptr);
-    m_thunderbird = std::make_unique<StubThunderbirdOnPath>(m_env->Home() + QStringLiteral("bin/"));
-    QVERIFY(m_thunderbird->Ok);
     QVERIFY(InstallProfile(m_env->Home()));
 }
 
 void TestKvbSettings::cleanup()
 {
-    m_thunderbird.reset();
     InstallRegistry(nullptr);
     m_env.reset();
 }
