@@ -3,6 +3,7 @@
 #include "common/FileFunctions.h"
 #include "common/Messages.h"
 #include "common/SystemFunctions.h"
+#include "common/TextFunctions.h"
 #include "format/FileInfoIni.h"
 #include "format/FileStructure.h"
 #include "format/ZipArchive.h"
@@ -18,13 +19,6 @@
 #include <typeinfo>
 
 namespace {
-
-QString WithTrailingSlash(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
-}
 
 QString FileNamePart(const QString& path)
 {
@@ -59,7 +53,7 @@ EUnsafeEntryName::EUnsafeEntryName(const QString& entryName)
 void SetProgramTempFolder(const QString& folder)
 {
     QMutexLocker lock(&g_tempFolderLock);
-    g_tempFolder = WithTrailingSlash(folder);
+    g_tempFolder = IncludeTrailingBackslash(folder);
 }
 
 QString ProgramTempFolder()
@@ -69,7 +63,7 @@ QString ProgramTempFolder()
         if (!g_tempFolder.isEmpty())
             return g_tempFolder;
     }
-    return WithTrailingSlash(TempFolder());
+    return IncludeTrailingBackslash(TempFolder());
 }
 
 void TBackupCategory::InitCategory()
@@ -84,14 +78,14 @@ void TBackupCategory::SetRestorePath(const QString& path)
 {
     if (!QFileInfo(path).isDir())
         throw EBackupCategoryError(QStringLiteral("RestorePath does not exists!\r\r") + path);
-    RestorePath = WithTrailingSlash(path);
+    RestorePath = IncludeTrailingBackslash(path);
 }
 
 void TBackupCategory::SetRestoreTempPath(const QString& path)
 {
     if (!QFileInfo(path).isDir())
         throw EBackupCategoryError(QStringLiteral("RestoreTempPath does not exists!"));
-    RestoreTempPath = WithTrailingSlash(path);
+    RestoreTempPath = IncludeTrailingBackslash(path);
 }
 
 void TBackupCategory::SetTargetCategory(TBackupCategory* category)
@@ -198,8 +192,8 @@ QString TBackupCategory::RestorePathBelow(const QString& folder, const QString& 
 {
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !IsSafeEntryName(relativeName))
         throw EUnsafeEntryName(entryName);
-    const QString base = WithTrailingSlash(QDir::cleanPath(folder));
-    const QString path = WithTrailingSlash(folder) + relativeName;
+    const QString base = IncludeTrailingBackslash(QDir::cleanPath(folder));
+    const QString path = IncludeTrailingBackslash(folder) + relativeName;
     // The name passed the part-by-part test; the cleaned path must still lie below the folder.
     if (!QDir::cleanPath(path).startsWith(base))
         throw EUnsafeEntryName(entryName);
@@ -284,7 +278,7 @@ QString TSingleFileCategory::GetRestoreFileName(const QString& entryName,
 {
     Q_UNUSED(usedNames);
     const auto* target = dynamic_cast<const TBasicFileCategory*>(TargetCategory);
-    return RestorePathBelow(target ? WithTrailingSlash(target->Directory) : QString(),
+    return RestorePathBelow(target ? IncludeTrailingBackslash(target->Directory) : QString(),
                             FileNamePart(entryName), entryName);
 }
 
@@ -305,7 +299,7 @@ void TCSMFFileCategory::SetTargetCategory(TBackupCategory* category)
 {
     TBackupCategory::SetTargetCategory(category);
     if (const auto* target = dynamic_cast<const TBasicFileCategory*>(category))
-        RestorePath = WithTrailingSlash(target->Directory);
+        RestorePath = IncludeTrailingBackslash(target->Directory);
 }
 
 QString TCSMFFileCategory::GetArchiveFileName(const QString& fileName)

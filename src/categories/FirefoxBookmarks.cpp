@@ -3,6 +3,7 @@
 #include "categories/ProfileAccess.h"
 #include "common/FileFunctions.h"
 #include "common/Strings.h"
+#include "common/TextFunctions.h"
 #include "format/FileInfoIni.h"
 #include "format/FileStructure.h"
 #include "target/IniText.h"
@@ -18,11 +19,6 @@ const QString kInfoSection = QStringLiteral("FirefoxBMInfos");
 const QStringList kBookmarkFiles = {QStringLiteral("places.sqlite"),
                                     QStringLiteral("Bookmarks.html"),
                                     QStringLiteral("bookmarks.html")};
-
-QString WithTrailingSlash(const QString& path)
-{
-    return path.isEmpty() || path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
 
 QString FileNamePart(const QString& path)
 {
@@ -42,9 +38,9 @@ QList<TFirefoxProfileFolder> ProfilesFromIni(const QString& dataFolder, const QS
     for (const QString& section : ini.SectionNames()) {
         if (!section.startsWith(QStringLiteral("Profile")))
             continue;
-        QString path = WithTrailingSlash(ini.ReadString(section, QStringLiteral("Path")));
+        QString path = IncludeTrailingBackslash(ini.ReadString(section, QStringLiteral("Path")));
         if (ini.ReadBool(section, QStringLiteral("IsRelative"), true))
-            path = WithTrailingSlash(dataFolder + QDir::fromNativeSeparators(path));
+            path = IncludeTrailingBackslash(dataFolder + QDir::fromNativeSeparators(path));
         if (!path.isEmpty() && QFileInfo(path).isDir())
             profiles.append({ini.ReadString(section, QStringLiteral("Name")), path});
     }
@@ -126,7 +122,7 @@ void TBCFirefoxBM::CollectBackupFiles()
     if (!structure || !structure->DirectoryExists(ArchiveFolder))
         return;
     for (const QString& folder : structure->ListFolders(ArchiveFolder, false, false)) {
-        const QString sub = WithTrailingSlash(folder);
+        const QString sub = IncludeTrailingBackslash(folder);
         for (const QString& name : kBookmarkFiles) {
             const TContentFile* entry = structure->FindEntry(sub + name);
             if (!entry)

@@ -4,6 +4,7 @@
 #include "common/FileFunctions.h"
 #include "common/Strings.h"
 #include "common/SystemFunctions.h"
+#include "common/TextFunctions.h"
 #include "format/FileInfoIni.h"
 #include "prefs/PrefsFile.h"
 
@@ -100,7 +101,6 @@ void TTBSignatureFilesVx::InitCategory()
 QString SignatureRestoreStartFolder(const QString& proposedFolder)
 {
     if (!proposedFolder.isEmpty() && QFileInfo(proposedFolder).isDir())
-        return proposedFolder.endsWith(QLatin1Char('/')) ? proposedFolder
-                                                         : proposedFolder + QLatin1Char('/');
+        return IncludeTrailingBackslash(proposedFolder);
     return DesktopFolder();
 }

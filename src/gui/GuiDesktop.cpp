@@ -1,6 +1,7 @@
 #include "gui/GuiDesktop.h"
 
 #include "common/SystemFunctions.h"
+#include "common/TextFunctions.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -31,6 +32,5 @@ QString TGuiDesktop::BrowseForFolder(const QString& title, const QString& startF
         QFileDialog::getExistingDirectory(nullptr, title, startFolder, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return {};
-    folder = QDir::fromNativeSeparators(folder);
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return IncludeTrailingBackslash(QDir::fromNativeSeparators(folder));
 }

@@ -2,6 +2,7 @@
 
 #include "app/OptionsManager.h"
 #include "common/Strings.h"
+#include "common/TextFunctions.h"
 
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -26,10 +27,7 @@ constexpr int kTabWidth = 536;
 
 QString WithSlash(const QString& path)
 {
-    const QString trimmed = path.trimmed();
-    if (trimmed.isEmpty() || trimmed.endsWith(QLatin1Char('/')))
-        return trimmed;
-    return trimmed + QLatin1Char('/');
+    return IncludeTrailingBackslash(path.trimmed());
 }
 
 const std::pair<const char*, const char*> kAnchors[] = {

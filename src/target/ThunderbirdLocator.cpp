@@ -1,5 +1,7 @@
 #include "target/ThunderbirdLocator.h"
 
+#include "common/TextFunctions.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,7 +57,7 @@ QString ProgramNamedInScript(const QString& script)
             continue;
         QStringList tries;
         if (QFileInfo(path).isDir()) {
-            const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+            const QString folder = IncludeTrailingBackslash(path);
             tries << folder + ownName << folder + kProgramName;
         } else {
             tries << path;
