@@ -163,7 +163,7 @@ int RunBackup(const QString& corpus, const QString& archive, int level, int thre
         writer.SetEncryption(TZipEncryption::Aes256, QStringLiteral("bench password"));
     const QStringList files = CorpusFiles(corpus);
     for (int i = 0; i < files.size(); ++i) {
-        TEntrySource source = sources.MakeSource(writer.Handle(), i, files[i], level, events);
+        TEntrySource source = sources.MakeSource(writer, i, files[i], level, events);
         writer.AddSource(std::move(source.Source), QDir(corpus).relativeFilePath(files[i]),
                          QString(), source.AlreadyCompressed);
     }

@@ -2,6 +2,7 @@
 
 #include "common/FileFunctions.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/SystemFunctions.h"
 #include "common/TextFunctions.h"
 #include "format/FileInfoIni.h"
@@ -12,11 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutex>
 
-#include <cxxabi.h>
-#include <cstdlib>
 #include <typeinfo>
+
+Q_LOGGING_CATEGORY(lcCategory, "kavoren.categories")
 
 namespace {
 
@@ -25,28 +27,23 @@ QString FileNamePart(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString Demangled(const char* mangled)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    QString name = QString::fromUtf8(status == 0 && demangled ? demangled : mangled);
-    std::free(demangled);
-    return name;
-}
-
-QString ClassNameOf(const std::exception& e)
-{
-    return Demangled(typeid(e).name());
-}
-
 QMutex g_tempFolderLock;
 QString g_tempFolder;
 
 } // namespace
 
+EBackupCategoryError::EBackupCategoryError(uint16_t messageId, const MessageArgs& args)
+    : EKavorenError(messageId, args, FormatText(GetString(messageId), args))
+{
+}
+
+EBackupCategoryError::EBackupCategoryError(const QString& detail)
+    : EKavorenError(sidErrorInProcessing, {}, detail)
+{
+}
+
 EUnsafeEntryName::EUnsafeEntryName(const QString& entryName)
-    : EBackupCategoryError(QStringLiteral("Unsafe entry name: ") + entryName),
-      m_entryName(entryName)
+    : EBackupCategoryError(sidUnsafeEntryName, {entryName}), m_entryName(entryName)
 {
 }
 
@@ -77,14 +74,14 @@ void TBackupCategory::PrepareBackupFiles()
 void TBackupCategory::SetRestorePath(const QString& path)
 {
     if (!QFileInfo(path).isDir())
-        throw EBackupCategoryError(QStringLiteral("RestorePath does not exists!\r\r") + path);
+        throw EBackupCategoryError(sidRestorePathMissing, {path});
     RestorePath = IncludeTrailingBackslash(path);
 }
 
 void TBackupCategory::SetRestoreTempPath(const QString& path)
 {
     if (!QFileInfo(path).isDir())
-        throw EBackupCategoryError(QStringLiteral("RestoreTempPath does not exists!"));
+        throw EBackupCategoryError(sidRestoreTempPathMissing, {});
     RestoreTempPath = IncludeTrailingBackslash(path);
 }
 
@@ -113,7 +110,13 @@ void TBackupCategory::Create(TAppProfile* profile)
         else
             CollectProfileFiles();
     } catch (const std::exception& e) {
-        const MessageArgs args = {CategoryName, ClassNameOf(e), QString::fromUtf8(e.what())};
+        // The user reads what went wrong; the class and text of the exception are the log's.
+        const EKavorenError error = AsKavorenError(e);
+        qCWarning(lcCategory).noquote()
+            << CategoryName << "could not initialise:" << error.Detail();
+        const MessageArgs args = {CategoryName, GetString(sidErrorInProcessing),
+                                  error.MessageId() == sidErrorInProcessing ? QString()
+                                                                            : error.UserText()};
         DMMessageDlg(FormatMessageText(GetString(10284), args, 10284), 10284,
                      TDMMsgDlgType::Warning, {TDMMsgDlgBtn::OK}, false, QString(),
                      TDMMsgDlgBtn::OK, false, QString(), QString());
@@ -148,8 +151,8 @@ void TBackupCategory::CheckContainsFile(const QString& fileName) const
 
 void TBackupCategory::RaiseFileNotInCategory(const QString& fileName) const
 {
-    throw EBackupCategoryError(QStringLiteral("File does not exist in this Category: \r")
-                               + CategoryName + QStringLiteral(" != ") + fileName);
+    throw EBackupCategoryError(sidFileNotInCategory,
+                               {CategoryName + QStringLiteral(" != ") + fileName});
 }
 
 QString TBackupCategory::GetArchiveFileName(const QString& fileName)
@@ -168,8 +171,7 @@ QString TBackupCategory::GetRestoreFileName(const QString& entryName, const QStr
 QString TBackupCategory::GetEntryComment(const QString& fileName)
 {
     if (!ContainsFile(fileName))
-        throw EBackupCategoryError(QStringLiteral("File does not exist this Category: \r")
-                                   + fileName);
+        throw EBackupCategoryError(sidFileNotInCategory, {fileName});
     TFileInfoIni infos;
     infos.WriteString(QStringLiteral("BasicInfos"), QStringLiteral("CategoryID"), CategoryID, true);
     infos.WriteString(QStringLiteral("BasicInfos"), QStringLiteral("OriginalFilename"), fileName,
@@ -202,7 +204,7 @@ QString TBackupCategory::RestorePathBelow(const QString& folder, const QString& 
 
 QString TBackupCategory::ClassName() const
 {
-    return Demangled(typeid(*this).name());
+    return TypeNameOf(typeid(*this));
 }
 
 bool TBackupCategory::BeforeBackup()
@@ -372,7 +374,7 @@ void TBasicRegistryCategory::PrepareBackupFiles()
     const QString file = ProgramTempFolder() + RegFileName;
     ExportRegistryKeys(file, RegistryKeys);
     if (!QFileInfo(file).isFile())
-        throw EBackupCategoryError(GetStringFmt(10350, {ClassName(), file}));
+        throw EBackupCategoryError(sidCategoryFilesNotCreated, {CategoryName, file});
     Files.append(file);
 }
 

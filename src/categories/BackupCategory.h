@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KavorenError.h"
 #include "common/RegistryFunctions.h"
 
 #include <QString>
@@ -11,11 +12,15 @@ class TAppProfile;
 class TBackupFileStructure;
 class TFileInfoIni;
 
-// Raised by a category with one of its fixed texts; the processors catch it per category.
-class EBackupCategoryError : public std::runtime_error
+// Raised by a category with one of its numbered texts; the processors catch it per category
+// and show the text inside their own message. what() is the same text.
+class EBackupCategoryError : public EKavorenError
 {
 public:
-    explicit EBackupCategoryError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    EBackupCategoryError(uint16_t messageId, const MessageArgs& args);
+    // A fault of the program's own logic: the user sees "Error in processing", the log the
+    // detail.
+    explicit EBackupCategoryError(const QString& detail);
     QString Text() const { return QString::fromUtf8(what()); }
 };
 

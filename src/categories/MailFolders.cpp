@@ -2,6 +2,7 @@
 
 #include "categories/RestoredMailFolders.h"
 #include "common/FileFunctions.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "common/TextFunctions.h"
 #include "format/FileInfoIni.h"
@@ -430,9 +431,7 @@ QString TTBMailFolders::GetRestoreFileName(const QString& entryName, const QStri
 
     // Written into a folder that still holds the old store, the restore would mix the two.
     if (m_blockedInfos.contains(info))
-        throw EBackupCategoryError(
-            QStringLiteral("The previous store folder could not be moved aside:\r\r") +
-            info->RestoreRoot);
+        throw EBackupCategoryError(sidStoreFolderNotMovedAside, {info->RestoreRoot});
     if (!entryName.startsWith(store->Directory, Qt::CaseInsensitive))
         throw EUnsafeEntryName(entryName);
     return RestorePathBelow(RestoreFolderOf(*info), entryName.mid(store->Directory.size()),

@@ -1,6 +1,7 @@
 #include "categories/PrefsCategories.h"
 
 #include "categories/ProfileAccess.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "format/FileStructure.h"
 #include "prefs/PrefsFile.h"
@@ -39,7 +40,7 @@ void TBasicTBPrefsCategory::PrepareBackupFiles()
     const QString path = ProgramTempFolder() + PrefsFileName;
     const TTBPrefsFile* prefs = ProfilePrefs(*this);
     if (!prefs || !prefs->SaveKeysToFile(CollectedKeys, path) || !QFileInfo(path).isFile())
-        throw EBackupCategoryError(GetStringFmt(10350, {ClassName(), path}));
+        throw EBackupCategoryError(sidCategoryFilesNotCreated, {CategoryName, path});
     Files = QStringList{path};
 }
 

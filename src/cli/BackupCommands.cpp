@@ -94,9 +94,7 @@ int TParamsCommand::Execute(const QCommandLineParser& parser, TCliContext& conte
     try {
         job->SaveParameterFile(file, parser.positionalArguments().first());
     } catch (const EParameterFileError& e) {
-        ShowErrorMsgFmt(
-            10272, {TParameterFile::WithParameterExtension(parser.positionalArguments().first()),
-                    e.Text()});
+        reporter.Failure(e);
         return ecFailed;
     }
     context.Out << file.FileName << '\n';

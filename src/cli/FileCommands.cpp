@@ -4,7 +4,9 @@
 #include "categories/MailFolders.h"
 #include "cli/OpenBackup.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "engine/ArchiveTest.h"
+#include "engine/JobReporter.h"
 #include "engine/ReportText.h"
 #include "format/FileInfoIni.h"
 #include "format/FileStructure.h"
@@ -175,8 +177,10 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
     TArchiveTestResult result;
     try {
         result = TestArchive(reader->FileName, password, callbacks);
-    } catch (const std::exception&) {
-        ShowErrorMsgFmt(10304, {reader->FileName});
+    } catch (const std::exception& e) {
+        TJobReporter reporter;
+        reporter.Failure(EKavorenError(sidMsgBackupNotReadable, {reader->FileName},
+                                       QString::fromUtf8(e.what())));
         return ecFailed;
     }
     if (context.ErrIsTerminal)
@@ -200,7 +204,7 @@ void TCommentCommand::Define(QCommandLineParser& parser)
     parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("The new comment."));
 }
 
-int TCommentCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+int TCommentCommand::Execute(const QCommandLineParser& parser, TCliContext&)
 {
     auto reader = OpenBackupFile(OneFileArgument(parser, Name(), 2));
     reader->Structure->Infos->WriteString(QStringLiteral("BasicInfos"),
@@ -209,7 +213,8 @@ int TCommentCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     try {
         reader->SaveInfos();
     } catch (const std::exception& e) {
-        context.Err << "kvb comment: " << e.what() << '\n';
+        TJobReporter reporter;
+        reporter.Failure(AsKavorenError(e));
         return ecFailed;
     }
     return ecDone;

@@ -4,7 +4,10 @@
 #include "cli/FileCommands.h"
 #include "cli/RestoreCommand.h"
 #include "common/ConsoleMessageService.h"
+#include "common/KavorenError.h"
+#include "engine/JobReporter.h"
 
+#include <QLoggingCategory>
 #include <memory>
 #include <vector>
 
@@ -77,6 +80,10 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     parser.addOption(help);
+    const QCommandLineOption verbose(
+        {QStringLiteral("v"), QStringLiteral("verbose")},
+        QStringLiteral("Also print the technical details of errors (the program's log)."));
+    parser.addOption(verbose);
     QStringList commandArgs = args.mid(1);
     commandArgs[0] = QStringLiteral("kvb ") + name;
     if (!parser.parse(commandArgs)) {
@@ -87,6 +94,11 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
         context.Out << parser.helpText();
         return ecDone;
     }
+    // The user reads the numbered messages; the technical details behind them are the log's,
+    // printed only when asked for (QT_LOGGING_RULES still overrides this).
+    QLoggingCategory::setFilterRules(parser.isSet(verbose)
+                                         ? QStringLiteral("kavoren.*.warning=true")
+                                         : QStringLiteral("kavoren.*.warning=false"));
 
     const bool yes =
         parser.optionNames().contains(QStringLiteral("yes")) && parser.isSet(QStringLiteral("yes"));
@@ -102,7 +114,9 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
         context.Err << "kvb: a question needs an answer; give --yes to answer it with yes\n";
         code = ecFailed;
     } catch (const std::exception& e) {
-        context.Err << "kvb: " << e.what() << '\n';
+        // A job failure that no command turned into its own message.
+        TJobReporter reporter;
+        reporter.Failure(AsKavorenError(e));
         code = ecFailed;
     }
     context.Out.flush();

@@ -3,9 +3,9 @@
 #include "categories/BackupCategory.h"
 #include "common/AddOnInterface.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/WindowsVersion.h"
 #include "engine/ArchiveTest.h"
-#include "engine/EngineMessages.h"
 #include "engine/ParallelEntrySource.h"
 #include "engine/PendingArchive.h"
 
@@ -42,11 +42,15 @@ bool IsDiskFull(const EZipError& e)
     return e.SystemErrorCode() == ENOSPC || e.SystemErrorCode() == EDQUOT;
 }
 
-// Raised when the archive could not be given its name or written beside it.
-class EArchiveCreateError : public std::runtime_error
+// Raised when the archive could not be given its name or written beside it; the detail says
+// why.
+class EArchiveCreateError : public EKavorenError
 {
 public:
-    using std::runtime_error::runtime_error;
+    EArchiveCreateError(const QString& archivePath, const QString& detail)
+        : EKavorenError(sidMsgBackupNotCreated, {archivePath}, detail)
+    {
+    }
 };
 
 } // namespace
@@ -107,7 +111,7 @@ void TBackupFileCreator::Execute()
         PrepareCategories();
     } catch (const std::exception& e) {
         SetStatus(psPreparationFailed);
-        ShowWarningMsgFmt(10267, {QStringLiteral("1: ") + ExceptionClassName(e)});
+        Reporter().Warning(sidMsgBackupFailed, {QStringLiteral("1: ") + Reporter().ErrorType(e)});
         ShowPlainMsg(m_currentCategory ? m_currentCategory->CategoryName : QString());
     }
 
@@ -152,9 +156,8 @@ void TBackupFileCreator::PrepareCategories()
             for (qsizetype i = before; i < ZipInfos.size(); ++i)
                 assignedNames.removeAll(ZipInfos[i].ArchiveName.toCaseFolded());
             ZipInfos.resize(before);
-            ShowWarningMsgFmt(10282,
-                              {category->CategoryName, ExceptionClassName(e) + QLatin1Char('\r') +
-                                                           QString::fromUtf8(e.what())});
+            Reporter().Warning(sidMsgCategoryNotBackedUp,
+                               {category->CategoryName, Reporter().ErrorType(e)});
         }
     }
     m_currentCategory = nullptr;
@@ -163,8 +166,7 @@ void TBackupFileCreator::PrepareCategories()
 void TBackupFileCreator::PrepareCategory(TBackupCategory* category, QStringList& assignedNames)
 {
     if (!category->HasData())
-        throw EBackupCategoryError(QStringLiteral("Category does not exists: ") +
-                                   category->CategoryName);
+        throw EBackupCategoryError(sidCategoryHasNoData, {category->CategoryName});
     if (OnCategoryChange)
         OnCategoryChange(this, QString(), category->CategoryID);
     category->BeforeBackup();
@@ -216,7 +218,8 @@ bool TBackupFileCreator::WriteArchive()
     TPendingArchive archive(ArchivePath());
     try {
         if (!archive.Begin())
-            throw EArchiveCreateError("another backup of this name is being written");
+            throw EArchiveCreateError(
+                ArchivePath(), QStringLiteral("another backup of this name is being written"));
         WriteEntries(archive.WorkPath());
         if (!m_dropped.isEmpty())
             RemoveDroppedEntries(archive.WorkPath());
@@ -252,7 +255,7 @@ void TBackupFileCreator::WriteEntries(const QString& workPath)
         QSaveFile out(workPath);
         if (!out.open(QIODevice::WriteOnly) || out.write(EmptyZipArchive(comment)) < 0 ||
             !out.commit())
-            throw EArchiveCreateError(out.errorString().toStdString());
+            throw EArchiveCreateError(ArchivePath(), out.errorString());
         return;
     }
 
@@ -268,8 +271,8 @@ void TBackupFileCreator::WriteEntries(const QString& workPath)
     IEntrySourceFactory& sources = *m_sources;
     for (int i = 0; i < ZipInfos.size(); ++i) {
         const TZipInfo& zipInfo = ZipInfos[i];
-        TEntrySource source = sources.MakeSource(writer.Handle(), i, zipInfo.SourceFile,
-                                                 writer.CompressionLevel(), *this);
+        TEntrySource source =
+            sources.MakeSource(writer, i, zipInfo.SourceFile, writer.CompressionLevel(), *this);
         writer.AddSource(std::move(source.Source), zipInfo.ArchiveName,
                          zipInfo.Category->GetEntryComment(zipInfo.SourceFile),
                          source.AlreadyCompressed);
@@ -309,18 +312,18 @@ void TBackupFileCreator::RemoveDroppedEntries(const QString& workPath)
         QSaveFile out(workPath);
         if (!out.open(QIODevice::WriteOnly) || out.write(EmptyZipArchive(comment)) < 0 ||
             !out.commit())
-            throw EArchiveCreateError(out.errorString().toStdString());
+            throw EArchiveCreateError(ArchivePath(), out.errorString());
     }
 }
 
 void TBackupFileCreator::ReportWriteError(const std::exception& e, const QString& archivePath)
 {
+    const QString detail = QString::fromUtf8(e.what());
     if (const auto* zipError = dynamic_cast<const EZipError*>(&e)) {
         if (zipError->IsCancelled() || IsCancelled())
             return;
-        qCWarning(lcCreator) << "writing the backup failed:" << zipError->Message();
         if (IsDiskFull(*zipError)) {
-            ShowErrorMsgFmt(10266, {archivePath});
+            Reporter().Failure(EKavorenError(sidMsgNoDiskSpace, {archivePath}, detail));
             return;
         }
         switch (zipError->ZipErrorCode()) {
@@ -328,24 +331,22 @@ void TBackupFileCreator::ReportWriteError(const std::exception& e, const QString
         case ZIP_ER_TMPOPEN:
         case ZIP_ER_RENAME:
         case ZIP_ER_EXISTS:
-            ShowErrorMsgFmt(10268, {archivePath});
+            Reporter().Failure(EKavorenError(sidMsgBackupNotCreated, {archivePath}, detail));
             return;
         case ZIP_ER_NOZIP:
         case ZIP_ER_INCONS:
-            ShowErrorMsgFmt(10269, {archivePath});
+            Reporter().Failure(EKavorenError(sidMsgCorruptBackupInTheWay, {archivePath}, detail));
             return;
         default:
             break;
         }
-    } else if (dynamic_cast<const EArchiveCreateError*>(&e)) {
-        qCWarning(lcCreator) << "the backup file could not be created:" << e.what();
-        ShowErrorMsgFmt(10268, {archivePath});
+    } else if (const auto* createError = dynamic_cast<const EArchiveCreateError*>(&e)) {
+        Reporter().Failure(*createError);
         return;
     } else if (IsCancelled()) {
         return;
     }
-    ShowErrorMsgFmt(10267, {QStringLiteral("2: ") + ExceptionClassName(e) + QStringLiteral(" - ") +
-                            QString::fromUtf8(e.what())});
+    Reporter().Error(sidMsgBackupFailed, {QStringLiteral("2: ") + Reporter().ErrorType(e)});
 }
 
 void TBackupFileCreator::FinishCategories()
@@ -437,7 +438,7 @@ void TBackupFileCreator::RunChecks()
         }
     } catch (const std::exception& e) {
         m_checking = false;
-        ShowWarningMsgFmt(10280, {QString::fromUtf8(e.what())});
+        Reporter().Warning(sidMsgVerificationFailed, {Reporter().ErrorType(e)});
         SetStatus(psVerificationFailed);
         return;
     }

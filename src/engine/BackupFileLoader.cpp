@@ -2,7 +2,7 @@
 
 #include "categories/BackupCategory.h"
 #include "common/Messages.h"
-#include "engine/EngineMessages.h"
+#include "common/StringIds.h"
 #include "engine/TargetExtraction.h"
 #include "engine/WorkerThreads.h"
 #include "format/FileStructure.h"
@@ -80,13 +80,13 @@ void TBackupFileLoader::Execute()
         PrepareCategories();
     } catch (const EDMFileNotInZip& e) {
         SetStatus(psPreparationFailed);
-        ShowErrorMsgFmt(10312, {e.EntryName()});
+        Reporter().Failure(e);
         return;
     } catch (const std::exception& e) {
         SetStatus(psPreparationFailed);
         const QString id = m_currentCategory ? m_currentCategory->CategoryID : QString();
-        ShowErrorMsgFmt(10310, {id + QStringLiteral(" - ") + ExceptionClassName(e) +
-                                QLatin1Char('\r') + QString::fromUtf8(e.what())});
+        Reporter().Error(sidMsgRestoreFailed,
+                         {id + QStringLiteral(" - ") + Reporter().ErrorType(e)});
         return;
     }
 
@@ -125,8 +125,7 @@ void TBackupFileLoader::PrepareCategory(TBackupCategory* category, QStringList& 
     if (OnCategoryChange)
         OnCategoryChange(this, QString(), category->CategoryID);
     if (!category->HasData())
-        throw EBackupCategoryError(QStringLiteral("Category does not exists: ") +
-                                   category->CategoryName);
+        throw EBackupCategoryError(sidCategoryHasNoData, {category->CategoryName});
     category->BeforeRestore();
     const TBackupFileStructure& structure = *RestoreInfo()->Structure;
     for (const QString& entry : category->GetFileList()) {
@@ -218,41 +217,43 @@ bool TBackupFileLoader::ExtractEntries()
             HandleTotalPercentDone(100);
         return true;
     } catch (const EZipError& e) {
-        qCWarning(lcLoader) << "restore failed:" << e.Message();
         if (e.SystemErrorCode() == ENOSPC || e.SystemErrorCode() == EDQUOT) {
-            ShowErrorMsgFmt(10266, {ArchivePath()});
+            Reporter().Failure(EKavorenError(sidMsgNoDiskSpace, {ArchivePath()}, e.Message()));
             return false;
         }
         switch (e.ZipErrorCode()) {
         case ZIP_ER_ZLIB:
         case ZIP_ER_COMPNOTSUPP:
-            ShowErrorMsg(10308);
+            Reporter().Failure(EKavorenError(sidMsgFatalUnzip, {}, e.Message()));
             return false;
         case ZIP_ER_CRC:
         case ZIP_ER_INCONS:
         case ZIP_ER_NOZIP:
         case ZIP_ER_EOF:
-            ShowErrorMsg(10309);
+            Reporter().Failure(EKavorenError(sidMsgCorruptBackup, {}, e.Message()));
             return false;
         default:
             break;
         }
-        ShowErrorMsgFmt(10310,
-                        {QStringLiteral("Restore: ") + ExceptionClassName(e) + QLatin1Char('\r') +
-                         e.Message() + QStringLiteral("\r\r") + m_currentFile});
-    } catch (const std::exception& e) {
-        ShowErrorMsgFmt(10310,
-                        {QStringLiteral("Restore: ") + ExceptionClassName(e) + QLatin1Char('\r') +
-                         QString::fromUtf8(e.what()) + QStringLiteral("\r\r") + m_currentFile});
+        ReportRestoreError(std::current_exception());
+    } catch (...) {
+        ReportRestoreError(std::current_exception());
     }
     return false;
+}
+
+void TBackupFileLoader::ReportRestoreError(const std::exception_ptr& error)
+{
+    Reporter().Error(sidMsgRestoreFailed,
+                     {QStringLiteral("Restore: ") + Reporter().ErrorType(error) +
+                      QStringLiteral("\r\r") + m_currentFile});
 }
 
 void TBackupFileLoader::HandleStartUnZipInfo(int count)
 {
     TBackupFileProcessor::HandleStartUnZipInfo(count);
     if (count != ZipInfos.size())
-        ShowErrorMsg(10311);
+        Reporter().Error(sidMsgSomeFilesNotInZip);
 }
 
 void TBackupFileLoader::HandleStartUnZip(int index)

@@ -28,6 +28,8 @@ private:
     void PrepareCategory(TBackupCategory* category, QStringList& usedTargets);
     // False when extraction failed (the message has been shown).
     bool ExtractEntries();
+    // Message 10310 for an error of the extraction that has no message of its own.
+    void ReportRestoreError(const std::exception_ptr& error);
     void FinishCategories();
     QString ArchivePath() const;
     // The opened file's directory and password, unless the info names them itself.

@@ -2,18 +2,7 @@
 
 #include "categories/BackupCategory.h"
 
-#include <cstdlib>
-#include <cxxabi.h>
 #include <typeinfo>
-
-QString TypeNameOf(const std::type_info& type)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
-    std::free(demangled);
-    return name;
-}
 
 QString SkipReasonName(TSkipReason reason)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/KavorenError.h"
+#include "common/StringIds.h"
+#include "engine/JobReporter.h"
 #include "engine/ProcessingInfo.h"
 
 #include <QStringList>
@@ -65,11 +68,12 @@ struct TSkippedFileInfo
 };
 using TSkippedFileInfos = QVector<TSkippedFileInfo>;
 
-// A programming error inside the engine (a wrong info class, a status the class may not enter).
-class EProcessorError : public std::logic_error
+// A programming error inside the engine (a wrong info class, a status the class may not enter):
+// the user sees "Error in processing", the log the text.
+class EProcessorError : public EKavorenError
 {
 public:
-    explicit EProcessorError(const QString& text) : std::logic_error(text.toStdString()) {}
+    explicit EProcessorError(const QString& text) : EKavorenError(sidErrorInProcessing, {}, text) {}
 };
 
 class TBackupFileProcessor
@@ -103,6 +107,11 @@ public:
     TZipInfos NotFoundFiles;
     TZipInfos ZipInfos;
     QStringList ExtractedFiles;
+
+    // Where the operation's messages go; without one they are shown as a job the user watches
+    // shows them. The reporter must outlive the processor's operations.
+    void SetReporter(TJobReporter* reporter) { m_reporter = reporter ? reporter : &m_ownReporter; }
+    TJobReporter& Reporter() const { return *m_reporter; }
 
     // Hands over the operation; the class accepts only its own info class.
     virtual void SetProcessingInfo(std::unique_ptr<TBackupProcessingInfo> info);
@@ -157,9 +166,8 @@ protected:
     std::atomic<bool> m_cancelled{false};
 
 private:
+    TJobReporter m_ownReporter;
+    TJobReporter* m_reporter = &m_ownReporter;
     std::atomic<TProcessStatus> m_status{psIdle};
     uint16_t m_allowedStatuses = 0;
 };
-
-// The name of an object's class as the reports and messages show it.
-QString TypeNameOf(const std::type_info& type);

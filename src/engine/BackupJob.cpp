@@ -159,6 +159,7 @@ std::unique_ptr<TBackupCreationInfo> TBackupJob::CreateProcessingInfo(const QDat
 
 TProcessStatus TBackupJob::Run(TBackupFileCreator& creator)
 {
+    creator.SetReporter(&m_reporter);
     creator.SetProcessingInfo(CreateProcessingInfo());
     creator.Execute();
     return creator.GetStatus();

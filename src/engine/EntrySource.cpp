@@ -58,9 +58,9 @@ private:
 
 } // namespace
 
-TEntrySource TFileEntrySourceFactory::MakeSource(zip_t* archive, int index, const QString& path,
+TEntrySource TFileEntrySourceFactory::MakeSource(TZipWriter& writer, int index, const QString& path,
                                                  int, IEntryReadEvents& events)
 {
-    return {TZipFunctionSource::MakeSource(archive, new TFileSourceState(path, index, events)),
+    return {TZipFunctionSource::MakeSource(writer, new TFileSourceState(path, index, events)),
             false};
 }

@@ -37,7 +37,7 @@ class IEntrySourceFactory
 {
 public:
     virtual ~IEntrySourceFactory() = default;
-    virtual TEntrySource MakeSource(zip_t* archive, int index, const QString& path,
+    virtual TEntrySource MakeSource(TZipWriter& writer, int index, const QString& path,
                                     int compressionLevel, IEntryReadEvents& events) = 0;
 };
 
@@ -47,6 +47,6 @@ public:
 class TFileEntrySourceFactory : public IEntrySourceFactory
 {
 public:
-    TEntrySource MakeSource(zip_t* archive, int index, const QString& path, int compressionLevel,
-                            IEntryReadEvents& events) override;
+    TEntrySource MakeSource(TZipWriter& writer, int index, const QString& path,
+                            int compressionLevel, IEntryReadEvents& events) override;
 };

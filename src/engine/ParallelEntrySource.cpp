@@ -118,13 +118,14 @@ TParallelEntrySourceFactory::TParallelEntrySourceFactory(int threads)
 
 TParallelEntrySourceFactory::~TParallelEntrySourceFactory() = default;
 
-TEntrySource TParallelEntrySourceFactory::MakeSource(zip_t* archive, int index, const QString& path,
-                                                     int compressionLevel, IEntryReadEvents& events)
+TEntrySource TParallelEntrySourceFactory::MakeSource(TZipWriter& writer, int index,
+                                                     const QString& path, int compressionLevel,
+                                                     IEntryReadEvents& events)
 {
     if (compressionLevel <= 0)
-        return m_stored.MakeSource(archive, index, path, compressionLevel, events);
+        return m_stored.MakeSource(writer, index, path, compressionLevel, events);
     const int slot = m_pipeline->AddEntry(path, compressionLevel);
     return {TZipFunctionSource::MakeSource(
-                archive, new TPipelineSourceState(m_pipeline, slot, path, index, events)),
+                writer, new TPipelineSourceState(m_pipeline, slot, path, index, events)),
             true};
 }

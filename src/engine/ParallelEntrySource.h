@@ -21,8 +21,8 @@ public:
     explicit TParallelEntrySourceFactory(int threads = 0);
     ~TParallelEntrySourceFactory() override;
 
-    TEntrySource MakeSource(zip_t* archive, int index, const QString& path, int compressionLevel,
-                            IEntryReadEvents& events) override;
+    TEntrySource MakeSource(TZipWriter& writer, int index, const QString& path,
+                            int compressionLevel, IEntryReadEvents& events) override;
 
 private:
     // Shared with the sources: libzip may free them after the factory is gone.

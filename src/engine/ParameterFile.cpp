@@ -2,6 +2,7 @@
 
 #include "common/FileFunctions.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/TextFunctions.h"
 #include "engine/TaggedValues.h"
 
@@ -21,6 +22,11 @@ void Require(bool condition)
 }
 
 } // namespace
+
+EParameterFileError::EParameterFileError(const QString& path, const QString& reason)
+    : EKavorenError(sidMsgParameterFileNotWritten, {path, reason}, reason)
+{
+}
 
 TParameterFileOrigin TParameterFileOrigin::Current()
 {
@@ -92,7 +98,7 @@ void TParameterFile::SaveToFile(const QString& path, const TBasicBackupInfo& inf
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(bytes) != bytes.size() || !file.commit())
-        throw EParameterFileError(file.errorString());
+        throw EParameterFileError(FileName, file.errorString());
 }
 
 bool TParameterFile::LoadFromFile(const QString& path, bool report)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KavorenError.h"
 #include "common/Version.h"
 
 #include <QList>
@@ -41,11 +42,12 @@ enum TParameterLoadResult : uint8_t
     plrCannotOpen = 8,
 };
 
-// Raised when a parameter file cannot be written; the text says why (a system message).
-class EParameterFileError : public std::runtime_error
+// Raised when a parameter file cannot be written: message 10272 with the file and the
+// system's reason, which Text() (and what()) gives alone.
+class EParameterFileError : public EKavorenError
 {
 public:
-    explicit EParameterFileError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    EParameterFileError(const QString& path, const QString& reason);
     QString Text() const { return QString::fromUtf8(what()); }
 };
 

@@ -144,8 +144,14 @@ TProcessStatus TRestoreJob::Run(TBackupFileLoader& loader)
     info->TempFolder = m_options.Options.TempFolder;
     info->TargetProfile = m_target;
     info->Reader = m_reader.get();
-    PrepareCategoriesForRestore();
-    ApplyMailStoreSelection();
+    loader.SetReporter(&m_reporter);
+    try {
+        PrepareCategoriesForRestore();
+        ApplyMailStoreSelection();
+    } catch (...) {
+        m_reporter.Error(sidMsgRestoreFailed, {m_reporter.ErrorType(std::current_exception())});
+        return psPreparationFailed;
+    }
     for (int i = 0; i < BackupProfile()->CategoryCount; ++i)
         if (m_plan->IsCategorySelected(i))
             info->Categories.append(BackupProfile()->GetCategory(i));

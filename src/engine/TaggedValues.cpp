@@ -1,8 +1,15 @@
 #include "engine/TaggedValues.h"
 
+#include "common/StringIds.h"
+
 #include <QtEndian>
 #include <cstring>
 #include <limits>
+
+ETaggedValueError::ETaggedValueError(const char* detail)
+    : EKavorenError(sidInvalidFileFormat, {}, QString::fromUtf8(detail))
+{
+}
 
 void TTaggedWriter::WriteBytes(const void* bytes, qsizetype count)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/KavorenError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>
@@ -21,10 +23,11 @@ enum : uint8_t
 
 // Raised when the stream does not hold the value asked for: a wrong tag, a short stream or a
 // length that runs past its end.
-class ETaggedValueError : public std::runtime_error
+class ETaggedValueError : public EKavorenError
 {
 public:
-    using std::runtime_error::runtime_error;
+    // The user sees "File is of an invalid format".
+    explicit ETaggedValueError(const char* detail);
 };
 
 class TTaggedWriter

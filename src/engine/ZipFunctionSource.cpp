@@ -15,10 +15,16 @@ TZipFunctionSource::~TZipFunctionSource()
     zip_error_fini(&m_error);
 }
 
-ZipSourceHandle TZipFunctionSource::MakeSource(zip_t* archive, TZipFunctionSource* state)
+ZipSourceHandle TZipFunctionSource::MakeSource(TZipWriter& writer, TZipFunctionSource* state)
 {
-    zip_source_t* source = zip_source_function(archive, Callback, state);
+    zip_t* archive = writer.Handle();
+    state->m_failure = writer.CallbackFailure();
+    zip_source_t* source = archive ? zip_source_function(archive, Callback, state) : nullptr;
     if (!source) {
+        if (!archive) {
+            delete state;
+            throw EZipError::FromCode(ZIP_ER_INVAL, QStringLiteral("no archive open"));
+        }
         const QString path = state->m_path;
         delete state;
         throw EZipError::FromError(zip_get_error(archive), path);
@@ -77,9 +83,6 @@ zip_int64_t TZipFunctionSource::Handle(void* data, zip_uint64_t length, zip_sour
         return 0;
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&m_error, data, length);
-    case ZIP_SOURCE_FREE:
-        delete this;
-        return 0;
     default:
         Fail(ZIP_ER_OPNOTSUPP);
         return -1;
@@ -89,5 +92,18 @@ zip_int64_t TZipFunctionSource::Handle(void* data, zip_uint64_t length, zip_sour
 zip_int64_t TZipFunctionSource::Callback(void* state, void* data, zip_uint64_t length,
                                          zip_source_cmd_t command)
 {
-    return static_cast<TZipFunctionSource*>(state)->Handle(data, length, command);
+    auto* self = static_cast<TZipFunctionSource*>(state);
+    if (command == ZIP_SOURCE_FREE) {
+        delete self;
+        return 0;
+    }
+    try {
+        return self->Handle(data, length, command);
+    } catch (...) {
+        // libzip asks for the error next and fails the archive; the writer's Close raises
+        // what was kept instead.
+        self->m_failure->Keep(std::current_exception());
+        zip_error_set(&self->m_error, ZIP_ER_INTERNAL, 0);
+        return -1;
+    }
 }

@@ -4,16 +4,18 @@
 
 // The part every entry source shares with libzip's callback protocol: command dispatch, the
 // error it reports, cancel before each read and the file's time and size for STAT. An object
-// belongs to libzip once made into a source and is deleted by it (ZIP_SOURCE_FREE).
+// belongs to libzip once made into a source and is deleted by it (ZIP_SOURCE_FREE). Whatever
+// the commands raise (the events' listeners included) is kept by the writer and raised again
+// by its Close, never let through libzip.
 class TZipFunctionSource
 {
 public:
     TZipFunctionSource(const QString& path, int index, IEntryReadEvents& events);
     virtual ~TZipFunctionSource();
 
-    // Hands the object to libzip as a source of archive; deletes it and raises EZipError when
-    // libzip refuses.
-    static ZipSourceHandle MakeSource(zip_t* archive, TZipFunctionSource* state);
+    // Hands the object to libzip as a source of the writer's archive; deletes it and raises
+    // EZipError when libzip refuses.
+    static ZipSourceHandle MakeSource(TZipWriter& writer, TZipFunctionSource* state);
 
 protected:
     // Fills what the file on disk says (time, and size when withSize); a missing file leaves
@@ -37,4 +39,5 @@ private:
                                 zip_source_cmd_t command);
 
     zip_error_t m_error;
+    std::shared_ptr<TZipCallbackFailure> m_failure;
 };

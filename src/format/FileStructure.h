@@ -4,6 +4,8 @@
 // for a backup archive (from its central directory, built once into a folder tree) or for the
 // file system. Paths use "/" and folder paths end with "/"; archive lookups ignore case.
 
+#include "common/KavorenError.h"
+#include "common/StringIds.h"
 #include "format/FileInfoIni.h"
 
 #include <QHash>
@@ -31,11 +33,11 @@ public:
 };
 
 // Raised by the restore when a category names an entry that the archive does not hold.
-class EDMFileNotInZip : public std::runtime_error
+class EDMFileNotInZip : public EKavorenError
 {
 public:
     explicit EDMFileNotInZip(const QString& entryName)
-        : std::runtime_error(entryName.toStdString()), m_entryName(entryName)
+        : EKavorenError(sidMsgFilesNotInZip, {entryName}, entryName), m_entryName(entryName)
     {
     }
     QString EntryName() const { return m_entryName; }

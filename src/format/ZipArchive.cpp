@@ -1,5 +1,6 @@
 #include "format/ZipArchive.h"
 
+#include "common/StringIds.h"
 #include "platform/StagedFile.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -31,8 +33,35 @@ QString Context(const QString& what, const QString& detail)
 } // namespace
 
 EZipError::EZipError(const QString& message, int zipError, int systemError)
-    : std::runtime_error(message.toStdString()), m_zipError(zipError), m_systemError(systemError)
+    : EKavorenError(MessageIdOf(zipError), {}, message), m_zipError(zipError),
+      m_systemError(systemError)
 {
+}
+
+uint16_t EZipError::MessageIdOf(int zipError)
+{
+    switch (zipError) {
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_NOPASSWD:
+        return sidInvalidPassword;
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_EOF:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_OPEN:
+    case ZIP_ER_NOENT:
+    case ZIP_ER_MULTIDISK:
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_COMPRESSED_DATA:
+        return sidBackupUnreadable;
+    case ZIP_ER_CANCELLED:
+        return sidOperationAborted;
+    default:
+        return sidErrorInProcessing;
+    }
 }
 
 EZipError EZipError::FromError(const zip_error_t* error, const QString& context)
@@ -284,6 +313,20 @@ void TZipReader::TestEntry(qint64 index, const std::optional<QString>& password,
 
 // ---------------------------------------------------------------------------------------------
 
+void TZipCallbackFailure::Keep(std::exception_ptr error) noexcept
+{
+    if (!m_error)
+        m_error = std::move(error);
+}
+
+void TZipCallbackFailure::RethrowIfFailed()
+{
+    if (std::exception_ptr error = std::exchange(m_error, nullptr))
+        std::rethrow_exception(error);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 TZipWriter::TZipWriter() = default;
 
 TZipWriter::~TZipWriter() = default;
@@ -298,20 +341,29 @@ void TZipWriter::Create(const QString& path)
         throw EZipError::FromCode(code, path);
     m_archive.reset(archive);
     m_fileName = path;
+    m_failure = std::make_shared<TZipCallbackFailure>();
 
+    // The progress callback cannot fail libzip; what it raises is kept, and the cancel
+    // callback, which libzip polls right after it, then stops the writing.
     zip_register_progress_callback_with_state(
         archive, 0.001,
         [](zip_t*, double fraction, void* self) {
             auto* writer = static_cast<TZipWriter*>(self);
-            if (writer->m_progress)
-                writer->m_progress(fraction);
+            if (writer->m_progress && !writer->m_failure->Failed())
+                writer->m_failure->Guard(0, [&] {
+                    writer->m_progress(fraction);
+                    return 0;
+                });
         },
         nullptr, this);
     zip_register_cancel_callback_with_state(
         archive,
         [](zip_t*, void* self) -> int {
             auto* writer = static_cast<TZipWriter*>(self);
-            return writer->m_cancel && writer->m_cancel() ? 1 : 0;
+            if (writer->m_failure->Failed())
+                return 1;
+            return writer->m_failure->Guard(
+                1, [&] { return writer->m_cancel && writer->m_cancel() ? 1 : 0; });
         },
         nullptr, this);
 }
@@ -461,10 +513,16 @@ void TZipWriter::Close()
     if (zip_close(m_archive.get()) != 0) {
         const EZipError failure = EZipError::FromError(zip_get_error(m_archive.get()), m_fileName);
         Discard();
+        m_failure->RethrowIfFailed();
         throw failure;
     }
     (void)m_archive.release(); // zip_close freed it
-    m_fileName.clear();
+    const QString written = std::exchange(m_fileName, QString());
+    if (m_failure->Failed()) {
+        // libzip reports its last progress only once the archive is in place.
+        QFile::remove(written);
+        m_failure->RethrowIfFailed();
+    }
 }
 
 void TZipWriter::Discard()

@@ -4,10 +4,13 @@
 // Entry names are UTF-8 with "/" separators inside the archive and QStrings in the program;
 // the archive comment has no encoding flag in the ZIP format and is handled as raw bytes.
 
+#include "common/KavorenError.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,11 +36,17 @@ using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileClose>;
 using ZipSourceHandle = std::unique_ptr<zip_source_t, ZipSourceFree>;
 
-// Raised by every operation of the ZIP layer that fails; carries libzip's error code and text.
-class EZipError : public std::runtime_error
+// Raised by every operation of the ZIP layer that fails; carries libzip's error code and text as
+// the technical detail. The user sees "An invalid password was entered" for a wrong password,
+// "The backup file cannot be correctly read" for damaged or unreadable data and "Error in
+// processing" for anything else; jobs that know better (no disk space, a folder they cannot
+// write) show their own message.
+class EZipError : public EKavorenError
 {
 public:
     EZipError(const QString& message, int zipError, int systemError = 0);
+    // The message the user sees for a libzip error code.
+    static uint16_t MessageIdOf(int zipError);
     // From a libzip error record; context says what was being done (a file or entry name).
     static EZipError FromError(const zip_error_t* error, const QString& context);
     static EZipError FromCode(int zipError, const QString& context);
@@ -134,6 +143,32 @@ private:
     QString m_fileName;
 };
 
+// Where libzip calls back into our code, nothing may unwind through its C frames: the callback
+// keeps what it raised here and answers libzip with its failure value, and the libzip call that
+// then returns rethrows the first exception kept. Used on the thread that drives libzip.
+class TZipCallbackFailure
+{
+public:
+    // Runs call and returns its result; when it raises, keeps the exception and returns failed.
+    template <typename Result, typename Call> Result Guard(Result failed, Call&& call) noexcept
+    {
+        try {
+            return call();
+        } catch (...) {
+            Keep(std::current_exception());
+            return failed;
+        }
+    }
+    // Only the first exception is kept: what follows it is usually its consequence.
+    void Keep(std::exception_ptr error) noexcept;
+    bool Failed() const noexcept { return bool(m_error); }
+    // Raises the kept exception, if any, and forgets it.
+    void RethrowIfFailed();
+
+private:
+    std::exception_ptr m_error;
+};
+
 enum class TZipEncryption
 {
     None,
@@ -184,7 +219,14 @@ public:
     // and leaves no archive behind.
     void SetCancelCallback(std::function<bool()> callback);
 
-    // Writes the archive. On failure nothing is left behind and EZipError is raised.
+    // Where the sources added to this archive keep what their callbacks raise while Close
+    // writes (see TZipCallbackFailure). Shared, because libzip frees the sources whenever it
+    // likes.
+    const std::shared_ptr<TZipCallbackFailure>& CallbackFailure() const { return m_failure; }
+
+    // Writes the archive. On failure nothing is left behind and EZipError is raised; when a
+    // callback (progress, cancel or a source's) raised, Close raises that instead, and removes
+    // the archive even if libzip had finished it already.
     // An archive without entries is not written at all (and a file at path is removed).
     void Close();
     void Discard();
@@ -201,6 +243,7 @@ private:
     QByteArray m_password;
     std::function<void(double)> m_progress;
     std::function<bool()> m_cancel;
+    std::shared_ptr<TZipCallbackFailure> m_failure = std::make_shared<TZipCallbackFailure>();
 };
 
 // Whether an entry name can be used as a relative path below a target folder: not empty,

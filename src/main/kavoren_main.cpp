@@ -1,5 +1,6 @@
 #include "app/AppManager.h"
 #include "app/OptionsManager.h"
+#include "common/KavorenError.h"
 #include "common/MessageService.h"
 #include "common/Messages.h"
 #include "gui/BackupAppMainForm.h"
@@ -89,8 +90,10 @@ int main(int argc, char* argv[])
             manager->Run();
         } catch (const std::exception& e) {
             // A fault in the start-up is reported; the window stays usable (the viewer needs
-            // nothing that the start-up prepares).
-            ShowPlainMsg(QString::fromLocal8Bit(e.what()));
+            // nothing that the start-up prepares). The detail is the log's.
+            const EKavorenError error = AsKavorenError(e);
+            qWarning().noquote() << "start-up failed:" << error.Detail();
+            ShowErrorMsgFmt(error.MessageId(), error.Args());
             mainForm.ShowWindow();
         }
 

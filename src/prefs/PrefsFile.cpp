@@ -1,6 +1,7 @@
 #include "prefs/PrefsFile.h"
 
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/TextFunctions.h"
 #include "prefs/PrefsText.h"
 
@@ -305,8 +306,8 @@ void AppendDescendantLines(const TTBPrefsNode* node, const QStringList& listedKe
 // ---------------------------------------------------------------------------------------------
 
 EPrefsFileNotFound::EPrefsFileNotFound(const QString& fileName)
-    : std::runtime_error((QStringLiteral("Prefs.js file not found:") + QLatin1Char('\r') + fileName)
-                             .toStdString()),
+    : EKavorenError(sidNamedFileNotFound, {fileName},
+                    QStringLiteral("Prefs.js file not found:") + QLatin1Char('\r') + fileName),
       m_message(QStringLiteral("Prefs.js file not found:") + QLatin1Char('\r') + fileName),
       m_fileName(fileName)
 {

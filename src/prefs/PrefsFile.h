@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/KavorenError.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,7 @@ enum : uint8_t
 };
 
 // Raised by TTBPrefsFile's file constructor when the file is missing or cannot be read.
-class EPrefsFileNotFound : public std::runtime_error
+class EPrefsFileNotFound : public EKavorenError
 {
 public:
     explicit EPrefsFileNotFound(const QString& fileName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/KavorenError.h"
+#include "common/StringIds.h"
 #include "common/Version.h"
 
 #include <QList>
@@ -15,10 +17,12 @@ class TBackupFileReader;
 class TBackupFileStructure;
 
 // Raised for a programming error inside the target model (an index outside a list).
-class ETargetModelError : public std::logic_error
+class ETargetModelError : public EKavorenError
 {
 public:
-    explicit ETargetModelError(const QString& text) : std::logic_error(text.toStdString()) {}
+    explicit ETargetModelError(const QString& text) : EKavorenError(sidErrorInProcessing, {}, text)
+    {
+    }
     QString Text() const { return QString::fromUtf8(what()); }
 };
 

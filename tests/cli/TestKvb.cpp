@@ -165,6 +165,7 @@ void TestKvb::usage_data()
     for (const char* command :
          {"profiles", "backup", "info", "list", "test", "comment", "restore", "params", "run"})
         QTest::newRow(command) << QStringList{command, "--help"} << 0;
+    QTest::newRow("verbose switch") << QStringList{"info", "--verbose", "--help"} << 0;
     QTest::newRow("info without file") << QStringList{"info"} << 2;
     QTest::newRow("run without file") << QStringList{"run"} << 2;
     QTest::newRow("params without file") << QStringList{"params"} << 2;

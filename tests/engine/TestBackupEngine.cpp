@@ -1,3 +1,4 @@
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "engine/BackupFileCreator.h"
 #include "engine/BackupFileLoader.h"
@@ -133,6 +134,8 @@ private slots:
     void restoreOfDamagedEntryKeepsTheTarget();
     void failedPostProcessingEndsWithRestoreReport();
     void killedBackupLeavesThePreviousOneIntact();
+    void listenerThatRaisesEndsTheBackup_data();
+    void listenerThatRaisesEndsTheBackup();
 };
 
 void TestBackupEngine::backupStatusSequence_data()
@@ -697,6 +700,75 @@ void TestBackupEngine::killedBackupLeavesThePreviousOneIntact()
     next.Execute();
     QCOMPARE(next.GetStatus(), psSucceeded);
     QCOMPARE(FolderEntries(s.Backups()), QStringList{kBackupName});
+}
+
+void TestBackupEngine::listenerThatRaisesEndsTheBackup_data()
+{
+    QTest::addColumn<QString>("listener");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<int>("endStatus");
+    QTest::addColumn<uint16_t>("message");
+    QTest::addColumn<bool>("backupKept");
+    // While libzip writes the archive, the events come from inside its callbacks.
+    QTest::newRow("file, compressing")
+        << "file" << int(psCompressing) << int(psArchiveFailed) << uint16_t(10267) << false;
+    QTest::newRow("progress, compressing")
+        << "progress" << int(psCompressing) << int(psArchiveFailed) << uint16_t(10267) << false;
+    // The CRC test reads on worker threads and reports on this one.
+    QTest::newRow("file, CRC test")
+        << "file" << int(psTestingCRC) << int(psVerificationFailed) << uint16_t(10280) << true;
+    QTest::newRow("progress, CRC test")
+        << "progress" << int(psTestingCRC) << int(psVerificationFailed) << uint16_t(10280) << true;
+}
+
+// A listener of the creator's events that raises ends the job with a numbered message and a
+// failed status; nothing unwinds through libzip, and no half-written backup stays behind.
+void TestBackupEngine::listenerThatRaisesEndsTheBackup()
+{
+    QFETCH(QString, listener);
+    QFETCH(int, phase);
+    QFETCH(int, endStatus);
+    QFETCH(uint16_t, message);
+    QFETCH(bool, backupKept);
+    ScriptedMessageService messages;
+    Scratch s;
+    WriteFiles(s.Source(), {{QStringLiteral("big.bin"), Pattern(3 << 20, 7)}});
+    auto category = s.SourceCategory();
+    auto info = MakeCreationInfo(s.Backups(), kBackupName, {category.get()});
+    info->DoCRCCheck = true;
+    TBackupFileCreator creator(std::move(info));
+    Run run;
+    Record(creator, run);
+    int raised = 0;
+    const auto raiseIn = [&](TBackupFileProcessor* p) {
+        if (p->GetStatus() != TProcessStatus(phase))
+            return;
+        ++raised;
+        throw std::runtime_error("listener failed");
+    };
+    if (listener == "file")
+        creator.OnFile = [&](TBackupFileProcessor* p, const QString&, TProcessStatus,
+                             const QString&) { raiseIn(p); };
+    else
+        creator.OnProgress = [&](TBackupFileProcessor* p, int percent) {
+            if (percent > 0)
+                raiseIn(p);
+        };
+    creator.Execute();
+    QCOMPARE(raised, 1);
+    QCOMPARE(creator.GetStatus(), TProcessStatus(endStatus));
+    QCOMPARE(run.statuses.last(), endStatus);
+    QCOMPARE(messages.shownIds(), QList<uint16_t>{message});
+    // The user reads what kind of error ended the job; the exception's class and text are
+    // the technical detail, kept for the log.
+    const QString text = messages.lastRequest().Text;
+    QVERIFY2(text.contains(GetString(sidErrorInProcessing)), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("runtime_error")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("listener failed")), qPrintable(text));
+    QCOMPARE(creator.Reporter().Details(),
+             QStringList{QStringLiteral("std::runtime_error: listener failed")});
+    QCOMPARE(FolderEntries(s.Backups()), backupKept ? QStringList{kBackupName} : QStringList());
+    QCOMPARE(category->Calls, QStringList{QStringLiteral("FinishBackup")});
 }
 
 // The child of killedBackupLeavesThePreviousOneIntact: announces the compression and waits.

@@ -36,6 +36,49 @@ public:
     QStringList Log;
 };
 
+// Raises from the event named, as a listener of the creator's events may.
+class TRaisingEvents : public TRecordingEvents
+{
+public:
+    explicit TRaisingEvents(const QString& at) : m_at(at) {}
+
+    void EntryOpened(int index, qint64 size) override
+    {
+        RaiseAt(QStringLiteral("opened"));
+        TRecordingEvents::EntryOpened(index, size);
+    }
+    void EntryMissing(int index) override
+    {
+        RaiseAt(QStringLiteral("missing"));
+        TRecordingEvents::EntryMissing(index);
+    }
+    void BytesRead(qint64 count) override
+    {
+        TRecordingEvents::BytesRead(count);
+        if (Bytes > kDeflateChunkSize)
+            RaiseAt(QStringLiteral("read"));
+    }
+    bool CancelRequested() const override
+    {
+        if (Bytes > 0)
+            RaiseAt(QStringLiteral("cancel"));
+        return false;
+    }
+
+    mutable int Raised = 0;
+
+private:
+    void RaiseAt(const QString& event) const
+    {
+        if (event != m_at)
+            return;
+        ++Raised;
+        throw std::runtime_error("listener failed");
+    }
+
+    QString m_at;
+};
+
 // Text that compresses well mixed with bytes that do not, so that pieces differ in size.
 QByteArray MailLikeData(qsizetype size)
 {
@@ -72,7 +115,7 @@ void WriteArchive(const QString& archive, const QStringList& files, int threads,
     if (encryption != TZipEncryption::None)
         writer.SetEncryption(encryption, kPassword);
     for (int i = 0; i < files.size(); ++i) {
-        TEntrySource source = sources.MakeSource(writer.Handle(), i, files[i], level, events);
+        TEntrySource source = sources.MakeSource(writer, i, files[i], level, events);
         writer.AddSource(std::move(source.Source), QFileInfo(files[i]).fileName(), QString(),
                          source.AlreadyCompressed);
     }
@@ -99,6 +142,8 @@ private slots:
     void encryptedEntries_data();
     void encryptedEntries();
     void cancelLeavesNoArchive();
+    void eventThatRaises_data();
+    void eventThatRaises();
 };
 
 void TestParallelEntrySource::entriesRoundTrip_data()
@@ -267,6 +312,39 @@ void TestParallelEntrySource::cancelLeavesNoArchive()
         QVERIFY(e.IsCancelled());
     }
     QVERIFY(events.Bytes < 20 * kDeflateChunkSize);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Inbox"});
+}
+
+void TestParallelEntrySource::eventThatRaises_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<int>("level");
+    for (int level : {0, 6}) {
+        const char* kind = level == 0 ? "stored" : "deflated";
+        for (const char* event : {"opened", "missing", "read", "cancel"})
+            QTest::addRow("%s, %s", event, kind) << QString(event) << level;
+    }
+}
+
+// What an event raises while libzip pulls the data must not unwind through libzip: the
+// writer's Close raises it once libzip has returned, and no archive is left.
+void TestParallelEntrySource::eventThatRaises()
+{
+    QFETCH(QString, event);
+    QFETCH(int, level);
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("Inbox"), MailLikeData(4 * kDeflateChunkSize));
+    const QString archive = dir.filePath("backup.zip");
+    TRaisingEvents events(event);
+    try {
+        WriteArchive(archive, {dir.filePath("Inbox"), dir.filePath("vanished")}, 2, level, events);
+        QFAIL("the archive was written although an event raised");
+    } catch (const EZipError& e) {
+        QFAIL(e.what());
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString(e.what()), QString("listener failed"));
+    }
+    QCOMPARE(events.Raised, 1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Inbox"});
 }
 

@@ -405,6 +405,85 @@ private slots:
         }
     }
 
+    // A callback that raises must not unwind through libzip: Close raises that very exception
+    // once libzip has returned, and the archive is not left behind.
+    void callbackThatRaises_data()
+    {
+        QTest::addColumn<QString>("callback");
+        QTest::addColumn<bool>("existingArchive");
+        QTest::addColumn<QStringList>("left");
+        const QStringList previous{"c.kvb"};
+        QTest::newRow("progress at the start") << "progress start" << false << QStringList();
+        QTest::newRow("progress at the start, over an archive")
+            << "progress start" << true << previous;
+        // libzip reports the end only when the archive is in place already.
+        QTest::newRow("progress at the end") << "progress end" << false << QStringList();
+        QTest::newRow("progress at the end, over an archive")
+            << "progress end" << true << QStringList();
+        QTest::newRow("cancel") << "cancel" << false << QStringList();
+        QTest::newRow("cancel, over an archive") << "cancel" << true << previous;
+    }
+    void callbackThatRaises()
+    {
+        QFETCH(QString, callback);
+        QFETCH(bool, existingArchive);
+        QFETCH(QStringList, left);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("out/c.kvb");
+        QDir().mkpath(dir.filePath("out"));
+        if (existingArchive)
+            WriteFile(archive, "the previous backup");
+        WriteFile(dir.filePath("in/big.bin"), Incompressible(1 << 20));
+        TZipWriter writer;
+        writer.Create(archive);
+        writer.AddFile(dir.filePath("in/big.bin"), "big.bin");
+        writer.AddData("small", "small.txt");
+        int calls = 0;
+        int callsAfterRaising = 0;
+        bool raised = false;
+        const auto raise = [&] {
+            if (raised)
+                ++callsAfterRaising;
+            raised = true;
+            throw std::runtime_error("listener failed");
+        };
+        if (callback == "progress start")
+            writer.SetProgressCallback([&](double) { raise(); });
+        else if (callback == "progress end")
+            writer.SetProgressCallback([&](double f) {
+                if (f == 1.0)
+                    raise();
+            });
+        else
+            writer.SetCancelCallback([&] {
+                if (++calls == 3)
+                    raise();
+                return false;
+            });
+        try {
+            writer.Close();
+            QFAIL("Close did not raise what the callback raised");
+        } catch (const EZipError& e) {
+            QFAIL(e.what());
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString(e.what()), QString("listener failed"));
+        }
+        QVERIFY(raised);
+        QCOMPARE(callsAfterRaising, 0);
+        QVERIFY(!writer.IsOpen());
+        QCOMPARE(FilesIn(dir.filePath("out")), left);
+        if (!left.isEmpty())
+            QCOMPARE(ReadFile(archive), QByteArray("the previous backup"));
+
+        // The writer is usable again and does not raise the old failure a second time.
+        writer.SetProgressCallback({});
+        writer.SetCancelCallback({});
+        writer.Create(dir.filePath("out/next.kvb"));
+        writer.AddData("x", "x.txt");
+        writer.Close();
+        QVERIFY(QFileInfo::exists(dir.filePath("out/next.kvb")));
+    }
+
     void progressReachesTheEnd()
     {
         QTemporaryDir dir;

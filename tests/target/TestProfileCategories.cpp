@@ -207,8 +207,10 @@ void TestProfileCategories::constructionErrorIsReportedOnce()
     QCOMPARE(messages.shownIds(), QList<uint16_t>{10284});
     const TMessageRequest request = messages.lastRequest();
     QCOMPARE(request.Kind, TDMMsgDlgType::Warning);
-    QVERIFY2(request.Text.contains("List - std::runtime_error\r\ndisk on fire"),
-             qPrintable(request.Text));
+    // The user reads which category failed; the exception's class and text go to the log.
+    QVERIFY2(request.Text.contains("List - " + GetString(10089)), qPrintable(request.Text));
+    QVERIFY2(!request.Text.contains("runtime_error"), qPrintable(request.Text));
+    QVERIFY2(!request.Text.contains("disk on fire"), qPrintable(request.Text));
 }
 
 QTEST_GUILESS_MAIN(TestProfileCategories)
