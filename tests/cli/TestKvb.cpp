@@ -1,6 +1,6 @@
 // kvb in process: every command's success and failure exits on a copy of the real profile.
 
-#include "cli/KvbTool.h"
+#include "util/KvbRun.h"
 #include "util/ScratchEnvironment.h"
 
 #include <QDirIterator>
@@ -9,42 +9,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
-#include <cstdio>
 
 namespace {
 
 const QString kFixtureHome = QStringLiteral("/tmp/kavoren-tb-fixture/home/");
 
-struct Result
-{
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
+using Result = TKvbResult;
 
-QString ReadBack(FILE* file)
+Result Kvb(const QStringList& args)
 {
-    fflush(file);
-    rewind(file);
-    QByteArray bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    fclose(file);
-    return QString::fromUtf8(bytes);
-}
-
-Result Kvb(QStringList args)
-{
-    args.prepend(QStringLiteral("kvb"));
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    Result result;
-    result.Code = RunKvb(args, out, err);
-    result.Out = ReadBack(out);
-    result.Err = ReadBack(err);
-    return result;
+    return RunKvbInProcess(args);
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes)

@@ -1,52 +1,26 @@
 // kvb only reads the settings: a scheduled run must not overwrite what an open options dialog
 // is editing. Every command leaves the settings store's bytes and modification time alone.
 
-#include "cli/KvbTool.h"
 #include "common/RegistryFunctions.h"
 #include "platform/Registry.h"
 #include "util/FileStamp.h"
+#include "util/KvbRun.h"
 #include "util/ScratchEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
-#include <cstdio>
 
 namespace {
 
 const QString kKey = QStringLiteral("\\Software\\Dunmarel Software\\Kavoren\\");
 constexpr RootKey kCU = RootKey::CurrentUser;
 
-struct Result
-{
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
+using Result = TKvbResult;
 
-QString ReadBack(FILE* file)
+Result Kvb(const QStringList& args)
 {
-    fflush(file);
-    rewind(file);
-    QByteArray bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    fclose(file);
-    return QString::fromUtf8(bytes);
-}
-
-Result Kvb(QStringList args)
-{
-    args.prepend(QStringLiteral("kvb"));
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    Result result;
-    result.Code = RunKvb(args, out, err);
-    result.Out = ReadBack(out);
-    result.Err = ReadBack(err);
-    return result;
+    return RunKvbInProcess(args);
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes)

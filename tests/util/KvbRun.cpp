@@ -1,0 +1,34 @@
+#include "util/KvbRun.h"
+
+#include "cli/KvbTool.h"
+
+#include <cstdio>
+
+namespace {
+
+QString ReadBack(FILE* file)
+{
+    fflush(file);
+    rewind(file);
+    QByteArray bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    fclose(file);
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+TKvbResult RunKvbInProcess(QStringList args)
+{
+    args.prepend(QStringLiteral("kvb"));
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    TKvbResult result;
+    result.Code = RunKvb(args, out, err);
+    result.Out = ReadBack(out);
+    result.Err = ReadBack(err);
+    return result;
+}
