@@ -1,6 +1,7 @@
 #include "app/AppManager.h"
 
 #include "app/OptionsManager.h"
+#include "app/ParameterFileLoader.h"
 #include "app/Placeholders.h"
 #include "app/TargetApplicationAdapter.h"
 #include "common/Messages.h"
@@ -56,6 +57,9 @@ TSubManagerFactories TSubManagerFactories::Default()
         // The options exist by now (they are made first) and know the portable search folders.
         return MakeThunderbirdTarget(m->OptionsManager ? m->OptionsManager->PortableSearchPaths
                                                        : QStringList());
+    };
+    f.ParameterFileLoader = [](TBackupAppManager* m) {
+        return std::make_unique<TParameterFileLoader>(m);
     };
     return f;
 }

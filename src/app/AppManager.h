@@ -34,7 +34,8 @@ struct TSubManagerFactories
 
     // Stand-ins that have nothing to offer.
     static TSubManagerFactories Placeholders();
-    // What this build has: the real mail client model, stand-ins for the rest.
+    // What this build has: the real mail client model and parameter file loader, stand-ins for
+    // the rest (the window plugs in its wizards).
     static TSubManagerFactories Default();
 };
 

@@ -9,6 +9,7 @@
 #include "gui/KVBInfoScreenForm.h"
 #include "gui/KVBOptionsForm.h"
 #include "gui/TranslationManager.h"
+#include "gui/backup/BackupManager.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
     // Documents, help pages and the folder chooser go to the desktop from now on.
     InstallDesktop(std::make_unique<TGuiDesktop>());
     SubManagerFactories().TranslationManager = &MakeTranslationManager;
+    SubManagerFactories().BackupManager = &MakeBackupManager;
 
     const QString shots = qEnvironmentVariable("KAVOREN_SCREENSHOTS");
     GuiMessageService messages;

@@ -1,5 +1,6 @@
 // kvb in process: every command's success and failure exits on a copy of the real profile.
 
+#include "util/FixtureProfiles.h"
 #include "util/KvbRun.h"
 #include "util/ScratchEnvironment.h"
 
@@ -11,8 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-const QString kFixtureHome = QStringLiteral("/tmp/kavoren-tb-fixture/home/");
 
 using Result = TKvbResult;
 
@@ -29,59 +28,10 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-void CopyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + QDir(from).relativeFilePath(source);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QVERIFY(QFile::copy(source, target));
-    }
-}
-
-// The real profile as the default of ~/.thunderbird, and an empty profile that Thunderbird
-// has started once.
-void InstallProfiles(const QString& home)
-{
-    const QString root = home + QStringLiteral(".thunderbird/");
-    CopyFolder(QStringLiteral(KAVOREN_TEST_DATA) + QStringLiteral("/profiles/tb-real/"),
-               root + QStringLiteral("tb-real/"));
-    QFile prefs(root + QStringLiteral("tb-real/prefs.js"));
-    QVERIFY(prefs.open(QIODevice::ReadOnly));
-    const QByteArray text = prefs.readAll().replace(kFixtureHome.toUtf8(), home.toUtf8());
-    prefs.close();
-    WriteFile(root + QStringLiteral("tb-real/prefs.js"), text);
-    // The second profile as Thunderbird leaves it after its first start: Local Folders only.
-    const QString local = root + QStringLiteral("second/Mail/Local Folders");
-    WriteFile(local + QStringLiteral("/Trash"), "");
-    WriteFile(root + QStringLiteral("second/prefs.js"),
-              QStringLiteral("user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
-                             "user_pref(\"mail.accountmanager.localfoldersserver\", \"server1\");\n"
-                             "user_pref(\"mail.account.account1.server\", \"server1\");\n"
-                             "user_pref(\"mail.server.server1.directory\", \"%1\");\n"
-                             "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\n"
-                             "user_pref(\"mail.server.server1.name\", \"Local Folders\");\n"
-                             "user_pref(\"mail.server.server1.type\", \"none\");\n")
-                  .arg(local)
-                  .toUtf8());
-}
-
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// profiles.ini with the second profile under secondName.
-void WriteProfilesIni(const QString& home, const QString& secondName)
-{
-    WriteFile(home + QStringLiteral(".thunderbird/profiles.ini"),
-              QStringLiteral("[Profile0]\nName=tb-real\nIsRelative=1\nPath=tb-real\nDefault=1\n\n"
-                             "[Profile1]\nName=%1\nIsRelative=1\nPath=second\n\n"
-                             "[General]\nStartWithLastProfile=1\nVersion=2\n")
-                  .arg(secondName)
-                  .toUtf8());
 }
 
 } // namespace

@@ -1,0 +1,342 @@
+// The backup wizard of the main window, driven through its real widgets on a copy of the real
+// profile: a manual backup to the end, pages that refuse Next, Cancel while the backup runs, and
+// a parameter file written by the wizard and run from the command line.
+
+#include "app/AppManager.h"
+#include "app/OptionsManager.h"
+#include "engine/BackupJob.h"
+#include "gui/BackupAppMainForm.h"
+#include "gui/FolderSelectionComboBox.h"
+#include "gui/KVBInfoScreenForm.h"
+#include "gui/KVBOptionsForm.h"
+#include "gui/StartButton.h"
+#include "gui/TranslationManager.h"
+#include "gui/backup/BackupManager.h"
+#include "gui/wizard/DMWizard.h"
+#include "gui/wizard/SelectionFrames.h"
+#include "util/FixtureProfiles.h"
+#include "util/KvbRun.h"
+#include "util/ScratchEnvironment.h"
+#include "util/ScriptedMessageService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QTreeWidget>
+#include <atomic>
+
+namespace {
+
+// A backup of the fixture takes a few seconds on a loaded machine.
+constexpr int kWaitMs = 120000;
+
+// The windows and the manager as the program's main block builds them.
+struct Program
+{
+    TSubManagerFactories Saved = SubManagerFactories();
+    TBackupAppMainForm Main;
+    TKVBOptionsForm Options{&Main};
+    TKVBInfoScreenForm Info{&Main};
+    std::unique_ptr<TKavorenAppManager> Manager;
+
+    explicit Program(const QStringList& args = {})
+    {
+        SubManagerFactories().TranslationManager = &MakeTranslationManager;
+        SubManagerFactories().BackupManager = &MakeBackupManager;
+        Manager = std::make_unique<TKavorenAppManager>(
+            QStringList{QCoreApplication::applicationFilePath()} + args);
+        Manager->SetMainForm(&Main);
+        Manager->SetInfoScreen(&Info);
+        Manager->SetOptionsForm(&Options);
+    }
+    ~Program()
+    {
+        Manager.reset();
+        SubManagerFactories() = Saved;
+    }
+
+    TBackupManager& Backup() const
+    {
+        return *dynamic_cast<TBackupManager*>(Manager->BackupManager.get());
+    }
+    TDMWizard& Wizard() const { return *Backup().BackupWizard(); }
+    QString PageName() const { return Wizard().ActivePage()->objectName(); }
+};
+
+QStringList KvbFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.kvb")}, QDir::Files);
+}
+
+} // namespace
+
+class TestBackupWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void manualBackupFromFirstPageToVerifiedFile();
+    void pageRefusesNext_data();
+    void pageRefusesNext();
+    void cancelDuringCompressionLeavesNoFile();
+    void parameterFileWrittenByWizardRunsUnattended();
+
+private:
+    // Starts the program and the wizard in mode from the main window's start button.
+    void StartWizard(Program& p, TMainButton button);
+    // From the profile page to the page named target with Next, the fixture profile chosen.
+    void GoTo(Program& p, const QString& target);
+    // The target page filled in: folder, file name and comment.
+    void FillTarget(Program& p, const QString& name);
+
+    std::unique_ptr<ScratchEnvironment> m_env;
+    std::unique_ptr<ScriptedMessageService> m_messages;
+    QString m_target;
+};
+
+void TestBackupWizard::init()
+{
+    m_env = std::make_unique<ScratchEnvironment>();
+    InstallProfiles(m_env->Home());
+    WriteProfilesIni(m_env->Home(), QStringLiteral("second"));
+    m_target = m_env->Home() + QStringLiteral("backups/");
+    m_messages = std::make_unique<ScriptedMessageService>();
+}
+
+void TestBackupWizard::cleanup()
+{
+    m_messages.reset();
+    m_env.reset();
+}
+
+void TestBackupWizard::StartWizard(Program& p, TMainButton button)
+{
+    p.Manager->Run();
+    QVERIFY(p.Main.isVisible());
+    QVERIFY(!p.Main.BackupWizardArea()->isVisible());
+    p.Main.StartButton(button)->click();
+    QVERIFY(p.Main.BackupWizardArea()->isVisible());
+    QVERIFY(p.Backup().WizardActive);
+}
+
+void TestBackupWizard::GoTo(Program& p, const QString& target)
+{
+    QComboBox* profiles = p.Backup().Pages().SourceProfileCB;
+    if (p.PageName() == QStringLiteral("saveProfileSelectionPage"))
+        profiles->setCurrentIndex(profiles->findText(QStringLiteral("tb-real")));
+    for (int guard = 0; guard < 6 && p.PageName() != target; ++guard)
+        p.Wizard().NextButton()->click();
+    QCOMPARE(p.PageName(), target);
+}
+
+void TestBackupWizard::FillTarget(Program& p, const QString& name)
+{
+    const TBackupWizardPages& pages = p.Backup().Pages();
+    pages.PathEdit->SetDirectory(m_target);
+    pages.FilenameEdit->setText(name);
+    pages.CommentEdit->setText(QStringLiteral("from the wizard"));
+}
+
+void TestBackupWizard::manualBackupFromFirstPageToVerifiedFile()
+{
+    Program p;
+    StartWizard(p, TMainButton::Backup);
+    // The information page of parameter files is skipped in a manual backup.
+    QCOMPARE(p.PageName(), QStringLiteral("saveProfileSelectionPage"));
+    QCOMPARE(p.Wizard().TitleLabel()->text(), QStringLiteral("Create data backup (1/5)"));
+    QVERIFY(!p.Wizard().BackButton()->isVisible());
+
+    // The keyboard alone: Return in the profile box means Next.
+    QComboBox* profiles = p.Backup().Pages().SourceProfileCB;
+    profiles->setCurrentIndex(profiles->findText(QStringLiteral("tb-real")));
+    profiles->setFocus();
+    QTest::keyClick(profiles, Qt::Key_Return);
+    QCOMPARE(p.PageName(), QStringLiteral("saveMailStoreSelectionPage"));
+    QCOMPARE(p.Wizard().TitleLabel()->text(), QStringLiteral("Create data backup (2/5)"));
+    QTreeWidget* stores = p.Backup().Pages().MailStoreView;
+    QVERIFY(stores->topLevelItemCount() >= 2);
+    for (int i = 0; i < stores->topLevelItemCount(); ++i)
+        QCOMPARE(stores->topLevelItem(i)->checkState(0), Qt::Checked);
+
+    p.Wizard().NextButton()->click();
+    QCOMPARE(p.PageName(), QStringLiteral("saveDataSelectionPage"));
+    QVERIFY(m_messages->shownIds().contains(10286));
+    // Categories without data are greyed and unticked; the others ticked.
+    const TTBDataSelection1Frame* frame = p.Backup().Pages().DataSelectionFrame;
+    QCheckBox* addressBooks = frame->GetCheckBox(7);
+    QVERIFY(addressBooks->isEnabled() && addressBooks->isChecked());
+    QCheckBox* ieFavourites = frame->GetCheckBox(21);
+    QVERIFY(!ieFavourites->isEnabled() && !ieFavourites->isChecked());
+
+    p.Wizard().NextButton()->click();
+    QCOMPARE(p.PageName(), QStringLiteral("savePFCEPage"));
+    QVERIFY(p.Backup().Pages().FilenameEdit->text().startsWith(QStringLiteral("tb-real - ")));
+    FillTarget(p, QStringLiteral("wizard"));
+    p.Wizard().NextButton()->click();
+    QCOMPARE(p.PageName(), QStringLiteral("saveCompletePage"));
+    QVERIFY(p.Wizard().FinishButton()->isVisible());
+    QVERIFY(!p.Wizard().NextButton()->isVisible());
+    QVERIFY(p.Backup().Pages().StatusLabelFrame->GetLabel(7)->isVisibleTo(&p.Wizard()));
+    QVERIFY(!p.Backup().Pages().StatusLabelFrame->GetLabel(21)->isVisibleTo(&p.Wizard()));
+
+    p.Wizard().FinishButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_messages->shownIds().contains(10264), kWaitMs);
+    QVERIFY(!p.Backup().WizardActive);
+    QVERIFY(!p.Main.BackupWizardArea()->isVisible());
+    QCOMPARE(p.Backup().Pages().ProgressBar->value(), 100);
+    QCOMPARE(p.Backup().Pages().StatusLabelFrame->GetLabel(7)->GlyphStatus(), gsFinished);
+
+    const QString path = m_target + QStringLiteral("wizard.kvb");
+    QCOMPARE(KvbFiles(m_target), QStringList{QStringLiteral("wizard.kvb")});
+    QCOMPARE(RunKvbInProcess({QStringLiteral("test"), path}).Code, 0);
+    const TKvbResult info = RunKvbInProcess({QStringLiteral("info"), path, QStringLiteral("--json")});
+    QCOMPARE(info.Code, 0);
+    const QJsonObject json = QJsonDocument::fromJson(info.Out.toUtf8()).object();
+    QCOMPARE(json[QStringLiteral("profile")].toString(), QStringLiteral("tb-real"));
+    QCOMPARE(json[QStringLiteral("comment")].toString(), QStringLiteral("from the wizard"));
+    QVERIFY(json[QStringLiteral("categories")].toArray().size() > 5);
+}
+
+void TestBackupWizard::pageRefusesNext_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<int>("message");
+    // Nothing chosen: no store on the mail page and "None" on the data page.
+    QTest::newRow("no data chosen") << "saveDataSelectionPage" << "" << "" << "" << 10261;
+    QTest::newRow("colon in the file name") << "savePFCEPage" << "a:b" << "" << "" << 2000;
+    QTest::newRow("passwords differ") << "savePFCEPage" << "x" << "one" << "two" << 2766;
+    QTest::newRow("empty password") << "savePFCEPage" << "x" << "" << "" << 2765;
+}
+
+void TestBackupWizard::pageRefusesNext()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, fileName);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(int, message);
+    Program p;
+    StartWizard(p, TMainButton::Backup);
+    const TBackupWizardPages& pages = p.Backup().Pages();
+    GoTo(p, QStringLiteral("saveMailStoreSelectionPage"));
+    if (page == QStringLiteral("saveDataSelectionPage")) {
+        for (int i = 0; i < pages.MailStoreView->topLevelItemCount(); ++i)
+            pages.MailStoreView->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        GoTo(p, page);
+        pages.DataSelectionFrame->SelectNoneBt->click();
+    } else {
+        GoTo(p, page);
+        FillTarget(p, fileName);
+        pages.EncryptCB->setChecked(true);
+        pages.PasswordEdit->setText(password);
+        pages.VerifyPasswordEdit->setText(confirmation);
+    }
+    m_messages->clear();
+    p.Wizard().NextButton()->click();
+    QCOMPARE(p.PageName(), page);
+    QCOMPARE(m_messages->shownIds(), QList<uint16_t>{uint16_t(message)});
+    QVERIFY(KvbFiles(m_target).isEmpty());
+}
+
+void TestBackupWizard::cancelDuringCompressionLeavesNoFile()
+{
+    Program p;
+    StartWizard(p, TMainButton::Backup);
+    GoTo(p, QStringLiteral("savePFCEPage"));
+    FillTarget(p, QStringLiteral("cancelled"));
+    GoTo(p, QStringLiteral("saveCompletePage"));
+
+    // The worker is held as it starts compressing until the user's Cancel has been given.
+    QSemaphore atCompression;
+    QSemaphore goOn;
+    std::atomic<bool> held{false};
+    p.Backup().WorkerStatusHook = [&](TProcessStatus status) {
+        if (status == psCompressing && !held.exchange(true)) {
+            atCompression.release();
+            goOn.acquire();
+        }
+    };
+    p.Wizard().FinishButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(atCompression.available() == 1, kWaitMs);
+    QVERIFY(p.Backup().Processing);
+    QVERIFY(!p.Wizard().FinishButton()->isEnabled());
+    QVERIFY(!p.Wizard().BackButton()->isEnabled());
+    m_messages->setNextAnswer(mrOk);
+    p.Wizard().CancelButton()->click();
+    QCOMPARE(m_messages->shownIds().last(), uint16_t(10257));
+    // Cancel asks the job to stop; the wizard stays open until it has.
+    QVERIFY(p.Backup().WizardActive);
+    goOn.release();
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_messages->shownIds().contains(10265), kWaitMs);
+    QVERIFY(!p.Backup().IsWorking());
+    QVERIFY(p.Backup().WizardActive);
+    QCOMPARE(p.Backup().Pages().ZipStatusLb->text(), QStringLiteral("Backup aborted"));
+    QCOMPARE(p.Wizard().FinishButton()->text(), QStringLiteral("Repeat"));
+    QVERIFY(p.Wizard().FinishButton()->isEnabled());
+    // Nothing of the backup is left in the folder, not even a temporary file.
+    QCOMPARE(QDir(m_target).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+
+    // The wizard closes on Cancel once the backup has stopped.
+    m_messages->setNextAnswer(mrOk);
+    p.Wizard().CancelButton()->click();
+    QVERIFY(!p.Backup().WizardActive);
+}
+
+void TestBackupWizard::parameterFileWrittenByWizardRunsUnattended()
+{
+    const QString kvp = m_env->Home() + QStringLiteral("jobs/nightly.kvp");
+    {
+        Program p;
+        StartWizard(p, TMainButton::AutoBackup);
+        QCOMPARE(p.PageName(), QStringLiteral("saveParamInfoPage"));
+        QCOMPARE(p.Wizard().TitleLabel()->text(), QStringLiteral("Create parameter file (1/5)"));
+        p.Wizard().NextButton()->click();
+        GoTo(p, QStringLiteral("savePFCEPage"));
+        // The target page is the last: it carries Finish.
+        QVERIFY(p.Wizard().FinishButton()->isVisible());
+        QCOMPARE(p.Backup().Pages().FilenameEdit->text(), QStringLiteral("Thunderbird"));
+        FillTarget(p, QStringLiteral("nightly"));
+        QString suggested;
+        p.Backup().AskParameterFileName = [&](const QString& name) {
+            suggested = name;
+            return m_env->Home() + QStringLiteral("jobs/nightly");
+        };
+        p.Wizard().FinishButton()->click();
+        QCOMPARE(suggested, QStringLiteral("nightly-Backup"));
+        QVERIFY(m_messages->shownIds().contains(10271));
+        QVERIFY(!p.Backup().WizardActive);
+        QVERIFY(QFile::exists(kvp));
+        QVERIFY(KvbFiles(m_target).isEmpty());
+    }
+
+    m_messages->clear();
+    Program run({kvp});
+    run.Manager->Run();
+    // DoSilentBackup is on by default: the program ends without a question once done.
+    QTRY_VERIFY_WITH_TIMEOUT(!run.Main.isVisible(), kWaitMs);
+    QVERIFY(!run.Backup().WizardActive);
+    QVERIFY2(m_messages->shownIds().isEmpty(), "an unattended run asks nothing");
+    const QStringList files = KvbFiles(m_target);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.first().startsWith(QStringLiteral("nightly ")));
+    QCOMPARE(RunKvbInProcess({QStringLiteral("test"), m_target + files.first()}).Code, 0);
+}
+
+QTEST_MAIN(TestBackupWizard)
+#include "TestBackupWizard.moc"
