@@ -4,7 +4,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run test bench screenshots clean
 
 all: build
 
@@ -31,6 +31,11 @@ test: build
 
 bench: build
 	@if [ -x bench/run ]; then bench/run $(BUILD); else echo "no benchmarks yet"; fi
+
+# Pictures of every window page under Xvfb, at the default font and at 1.5 times, for a person to
+# look at: docs/screenshots/default/ and docs/screenshots/large/.
+screenshots: build
+	bash scripts/screenshots $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -4,6 +4,7 @@
 #include "gui/StartButton.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -215,6 +216,22 @@ void TBackupAppMainForm::ArrangePages(int width, int height)
     const QRect place = m_mainPanel->geometry();
     for (QWidget* area : {m_backupWizard, m_restoreWizard, m_viewerPanel, m_updatePanel})
         area->setGeometry(place);
+}
+
+void TBackupAppMainForm::FitPageArea(QWidget* area)
+{
+    const QSize need = area->minimumSizeHint();
+    const int width = std::max(this->width(), need.width());
+    const int height = std::max(this->height(), need.height() + kHeaderHeight);
+    if (width == this->width() && height == this->height())
+        return;
+    setFixedSize(width, height);
+    m_header->resize(width, kHeaderHeight);
+    m_minBt->move(width - 68, m_minBt->y());
+    m_closeBt->move(width - 36, m_closeBt->y());
+    const QRect place(0, kHeaderHeight, width, height - kHeaderHeight);
+    for (QWidget* page : {m_mainPanel, m_backupWizard, m_restoreWizard, m_viewerPanel, m_updatePanel})
+        page->setGeometry(place);
 }
 
 void TBackupAppMainForm::ShowMainPanel()

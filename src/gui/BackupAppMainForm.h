@@ -55,6 +55,9 @@ public:
     QWidget* RestoreWizardArea() const { return m_restoreWizard; }
     QWidget* ViewerPanel() const { return m_viewerPanel; }
     QWidget* UpdatePanel() const { return m_updatePanel; }
+    // Grows the window (never below its own size) until area's layout fits: at a large system
+    // font the wizards need more room than the main page.
+    void FitPageArea(QWidget* area);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

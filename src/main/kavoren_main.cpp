@@ -10,6 +10,7 @@
 #include "gui/KVBOptionsForm.h"
 #include "gui/TranslationManager.h"
 #include "gui/backup/BackupManager.h"
+#include "gui/backup/WizardScreenshots.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@
 namespace {
 
 // Development aid: with KAVOREN_SCREENSHOTS=<folder> the program saves pictures of the main
-// window and of every options tab into that folder and ends.
+// window, of every options tab and of every page of the backup wizard into that folder and ends.
 void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOptionsForm& options,
                      TBackupAppManager& manager)
 {
@@ -43,6 +44,7 @@ void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOption
                             QStringLiteral(".png"));
     }
     options.hide();
+    SaveBackupWizardScreenshots(folder, manager, main);
 }
 
 } // namespace

@@ -288,8 +288,9 @@ void TBackupManager::ControlChange(QObject* sender)
                                                           m_pages.VerifyPasswordEdit})
             w->setEnabled(on);
     } else if (sender == m_pages.PortableSearchPathEditBt) {
-        if (app && app->OptionsManager)
-            app->OptionsManager->ShowPortableOptions();
+        if (auto* options = app ? dynamic_cast<TTBOptionsManager*>(app->OptionsManager.get())
+                                : nullptr)
+            options->ShowPortableOptions();
         FillProfileList();
     }
 }
@@ -348,7 +349,11 @@ bool TBackupManager::Start()
                                        app->HelpFile, QString());
         }
     }
-    return goOn && ShowWizard();
+    if (!goOn || !ShowWizard())
+        return false;
+    if (auto* form = app ? dynamic_cast<TBackupAppMainForm*>(app->MainForm) : nullptr)
+        form->FitPageArea(m_area);
+    return true;
 }
 
 void TBackupManager::EnableButtons()

@@ -62,6 +62,8 @@ TDMWizard::TDMWizard(QWidget* parent) : QWidget(parent)
     column->addWidget(m_header);
 
     m_stack = new QStackedWidget(this);
+    // Shown while no page is: the stack always shows one of its widgets.
+    m_stack->addWidget(new QWidget(m_stack));
     column->addWidget(m_stack, 1);
 
     m_buttonStrip = new QWidget(this);
@@ -129,6 +131,8 @@ void TDMWizard::ShowFirstPage()
             return;
         }
     }
+    // No page takes part: none is shown, and Next has nowhere to start from.
+    SetActivePage(nullptr);
 }
 
 TDMWizardPage* TDMWizard::PageByIndex(int index) const
@@ -167,8 +171,12 @@ void TDMWizard::SetActivePage(TDMWizardPage* page)
                                page->objectName().toStdString() + ".Active := true.");
     m_previousPage = m_activePage;
     m_activePage = page;
-    if (!page)
+    if (!page) {
+        m_stack->setCurrentIndex(0);
+        m_titleLabel->clear();
+        m_subTitleLabel->clear();
         return;
+    }
     m_stack->setCurrentWidget(page);
 
     m_titleLabel->setText(GetTitleText(page));
@@ -300,6 +308,11 @@ void TDMWizard::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Escape:
         if (m_cancelButton->isVisible())
             m_cancelButton->click();
+        event->accept();
+        return;
+    case Qt::Key_F1:
+        if (m_helpButton->isVisible())
+            m_helpButton->click();
         event->accept();
         return;
     default:

@@ -1,0 +1,43 @@
+#include "gui/backup/WizardScreenshots.h"
+
+#include "app/AppManager.h"
+#include "gui/backup/BackupManager.h"
+#include "gui/wizard/DMWizard.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+
+void SaveBackupWizardScreenshots(const QString& folder, TBackupAppManager& manager,
+                                 QWidget& window)
+{
+    auto* backup = dynamic_cast<TBackupManager*>(manager.BackupManager.get());
+    if (!backup)
+        return;
+    TDMWizard* wizard = backup->BackupWizard();
+    auto shoot = [&](const QString& mode) {
+        QApplication::processEvents();
+        const TDMWizardPage* page = wizard->ActivePage();
+        window.grab().save(folder + QStringLiteral("/backup-%1-%2-%3.png")
+                                        .arg(mode)
+                                        .arg(page->WizardIndex())
+                                        .arg(page->objectName()));
+    };
+    // Each mode from its start button, through its pages with Next as the user goes.
+    for (const auto& [button, mode] : {std::pair{TMainButton::AutoBackup, QStringLiteral("params")},
+                                       std::pair{TMainButton::Backup, QStringLiteral("manual")}}) {
+        manager.MainButtonClick(button);
+        if (!backup->WizardActive)
+            continue;
+        for (int guard = 0; guard < 8; ++guard) {
+            shoot(mode);
+            const TDMWizardPage* before = wizard->ActivePage();
+            if (!wizard->NextButton()->isVisible())
+                break;
+            wizard->GoNext();
+            if (wizard->ActivePage() == before)
+                break;
+        }
+        manager.ShowMainPage();
+    }
+}
