@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -222,7 +223,11 @@ void TBackupAppMainForm::FitPageArea(QWidget* area)
 {
     const QSize need = area->minimumSizeHint();
     const int width = std::max(this->width(), need.width());
-    const int height = std::max(this->height(), need.height() + kHeaderHeight);
+    int areaHeight = need.height();
+    // Wrapped texts need more lines the narrower the window is.
+    if (QLayout* layout = area->layout(); layout && layout->hasHeightForWidth())
+        areaHeight = std::max(areaHeight, layout->totalHeightForWidth(width));
+    const int height = std::max(this->height(), areaHeight + kHeaderHeight);
     if (width == this->width() && height == this->height())
         return;
     setFixedSize(width, height);

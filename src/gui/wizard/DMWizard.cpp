@@ -62,6 +62,9 @@ TDMWizard::TDMWizard(QWidget* parent) : QWidget(parent)
     column->addWidget(m_header);
 
     m_stack = new QStackedWidget(this);
+    // The wizard covers the main page: nothing of it may shine through.
+    m_stack->setAutoFillBackground(true);
+    setAutoFillBackground(true);
     // Shown while no page is: the stack always shows one of its widgets.
     m_stack->addWidget(new QWidget(m_stack));
     column->addWidget(m_stack, 1);
