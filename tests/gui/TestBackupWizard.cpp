@@ -13,6 +13,7 @@
 #include "gui/TranslationManager.h"
 #include "gui/backup/BackupManager.h"
 #include "gui/wizard/DMWizard.h"
+#include "gui/wizard/MailStoreView.h"
 #include "gui/wizard/SelectionFrames.h"
 #include "util/FixtureProfiles.h"
 #include "util/KvbRun.h"
@@ -32,6 +33,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <atomic>
 
 namespace {
@@ -91,6 +93,8 @@ private slots:
     void pageRefusesNext_data();
     void pageRefusesNext();
     void cancelDuringCompressionLeavesNoFile();
+    void mailStoreViewChoosesEachFolderByItself();
+    void mailStoreViewRestoreModes();
     void parameterFileWrittenByWizardRunsUnattended();
 
 private:
@@ -165,10 +169,11 @@ void TestBackupWizard::manualBackupFromFirstPageToVerifiedFile()
     QTest::keyClick(profiles, Qt::Key_Return);
     QCOMPARE(p.PageName(), QStringLiteral("saveMailStoreSelectionPage"));
     QCOMPARE(p.Wizard().TitleLabel()->text(), QStringLiteral("Create data backup (2/5)"));
-    QTreeWidget* stores = p.Backup().Pages().MailStoreView;
-    QVERIFY(stores->topLevelItemCount() >= 2);
-    for (int i = 0; i < stores->topLevelItemCount(); ++i)
-        QCOMPARE(stores->topLevelItem(i)->checkState(0), Qt::Checked);
+    // Local folders, the POP3, IMAP and RSS accounts, everything chosen.
+    const auto& stores = p.Backup().Pages().MailStoreView->StoreViews();
+    QCOMPARE(stores.size(), 4);
+    for (const TTBMailStoreFolderView* store : stores)
+        QCOMPARE(store->HeaderCheckBox()->checkState(), Qt::Checked);
 
     p.Wizard().NextButton()->click();
     QCOMPARE(p.PageName(), QStringLiteral("saveDataSelectionPage"));
@@ -235,8 +240,8 @@ void TestBackupWizard::pageRefusesNext()
     const TBackupWizardPages& pages = p.Backup().Pages();
     GoTo(p, QStringLiteral("saveMailStoreSelectionPage"));
     if (page == QStringLiteral("saveDataSelectionPage")) {
-        for (int i = 0; i < pages.MailStoreView->topLevelItemCount(); ++i)
-            pages.MailStoreView->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        for (TTBMailStoreFolderView* store : pages.MailStoreView->StoreViews())
+            store->HeaderCheckBox()->click();
         GoTo(p, page);
         pages.DataSelectionFrame->SelectNoneBt->click();
     } else {
@@ -297,6 +302,95 @@ void TestBackupWizard::cancelDuringCompressionLeavesNoFile()
     m_messages->setNextAnswer(mrOk);
     p.Wizard().CancelButton()->click();
     QVERIFY(!p.Backup().WizardActive);
+}
+
+void TestBackupWizard::mailStoreViewChoosesEachFolderByItself()
+{
+    Program p;
+    StartWizard(p, TMainButton::Backup);
+    GoTo(p, QStringLiteral("saveMailStoreSelectionPage"));
+    TTBMailStoreFolderView* local = p.Backup().Pages().MailStoreView->StoreViews().first();
+    const TMailStoreChoice& choice = local->Choice();
+    const TTBMailFolder* inbox = nullptr;
+    const TTBMailFolder* projects = nullptr;
+    for (const TTBMailFolder* folder : choice.FoldersInTreeOrder()) {
+        if (folder->Name == QStringLiteral("Inbox"))
+            inbox = folder;
+        if (folder->Name == QStringLiteral("Projects"))
+            projects = folder;
+    }
+    QVERIFY(inbox && projects && projects->ParentFolder == inbox);
+    local->SetExpanded(true);
+    QVERIFY(local->Tree()->isVisibleTo(local));
+    auto state = [&](const void* object) { return local->NodeOf(object)->checkState(0); };
+
+    // The folders root takes every folder along, at every depth.
+    local->FoldersRoot()->setCheckState(0, Qt::Unchecked);
+    QVERIFY(!choice.IsFolderChecked(projects));
+    QCOMPARE(state(projects), Qt::Unchecked);
+    QCOMPARE(local->HeaderCheckBox()->checkState(),
+             local->AccountsRoot() ? Qt::PartiallyChecked : Qt::Unchecked);
+    // A parent folder is chosen by itself: its subfolder stays as it was.
+    local->NodeOf(inbox)->setCheckState(0, Qt::Checked);
+    QVERIFY(choice.IsFolderChecked(inbox));
+    QVERIFY(!choice.IsFolderChecked(projects));
+    QCOMPARE(local->FoldersRoot()->checkState(0), Qt::PartiallyChecked);
+    QCOMPARE(local->HeaderCheckBox()->checkState(), Qt::PartiallyChecked);
+    // The store's box turns a partial choice into everything.
+    local->HeaderCheckBox()->click();
+    QVERIFY(choice.IsFolderChecked(projects));
+    QCOMPARE(state(projects), Qt::Checked);
+    QCOMPARE(local->HeaderCheckBox()->checkState(), Qt::Checked);
+    local->HeaderCheckBox()->click();
+    QCOMPARE(choice.CheckCount(), 0);
+    QCOMPARE(local->FoldersRoot()->checkState(0), Qt::Unchecked);
+    QVERIFY(local->CounterLabel()->text().contains(QStringLiteral(": 0/")));
+}
+
+void TestBackupWizard::mailStoreViewRestoreModes()
+{
+    Program p;
+    StartWizard(p, TMainButton::Backup);
+    GoTo(p, QStringLiteral("saveMailStoreSelectionPage"));
+    const auto& shown = p.Backup().Pages().MailStoreView->StoreViews();
+    TTBMailStore* localStore = shown[0]->Choice().Store();
+    TTBMailStore* imapStore = shown[2]->Choice().Store();
+    QCOMPARE(imapStore->StoreKind, uint8_t(akIMAP));
+
+    // The stores as a restore offers them: nothing chosen until a mode is.
+    TMailStoreChoice local(localStore, true);
+    TMailStoreChoice imap(imapStore, true);
+    const QStringList texts = TTBMailStoreView().Texts();
+    TTBMailStoreFolderView localView(local, vtRestore, texts);
+    TTBMailStoreFolderView imapView(imap, vtRestore, texts);
+    auto items = [](const TTBMailStoreFolderView& view) {
+        QStringList list;
+        for (int i = 0; i < view.RestoreModeBox()->count(); ++i)
+            list << view.RestoreModeBox()->itemText(i);
+        return list;
+    };
+    QCOMPARE(items(localView).mid(0, 3),
+             (QStringList{QStringLiteral("No restoration"), QStringLiteral("Restore in Importfolder"),
+                          QStringLiteral("Override existing Mailstore")}));
+    QCOMPARE(items(imapView), (QStringList{QStringLiteral("No restoration"),
+                                           QStringLiteral("Override existing Mailstore"),
+                                           QStringLiteral("Create new Mailstore")}));
+    QCOMPARE(localView.HeaderCheckBox()->checkState(), Qt::Unchecked);
+
+    // Override: everything chosen again; without a store to override, the hint says so.
+    imapView.RestoreModeBox()->setCurrentIndex(1);
+    QCOMPARE(imap.RestoreType(), msrtOverrideExistingStore);
+    QCOMPARE(imapView.HeaderCheckBox()->checkState(), Qt::Checked);
+    QCOMPARE(imapView.HintLabel()->text(), QStringLiteral("No existing Mailstore found"));
+    // Back to no restoration and on again: what was unchecked in between stays unchecked.
+    const TTBMailFolder* first = imap.FoldersInTreeOrder().first();
+    imapView.NodeOf(first)->setCheckState(0, Qt::Unchecked);
+    imapView.RestoreModeBox()->setCurrentIndex(0);
+    QCOMPARE(imap.CheckCount(), 0);
+    imapView.RestoreModeBox()->setCurrentIndex(1);
+    QVERIFY(imap.CheckCount() > 0);
+    QVERIFY(!imap.IsFolderChecked(first));
+    QCOMPARE(imapView.NodeOf(first)->checkState(0), Qt::Unchecked);
 }
 
 void TestBackupWizard::parameterFileWrittenByWizardRunsUnattended()

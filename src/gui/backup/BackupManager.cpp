@@ -18,6 +18,7 @@
 #include "gui/FolderSelectionComboBox.h"
 #include "gui/ReportDlg.h"
 #include "gui/wizard/DMWizard.h"
+#include "gui/wizard/MailStoreView.h"
 #include "gui/wizard/SelectionFrames.h"
 #include "platform/Clock.h"
 #include "target/BackupTargetApplication.h"
@@ -34,7 +35,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,10 +45,6 @@ const QString kMailStoreSelection = QStringLiteral("MailStoreSelection");
 const QString kCategorySelection = QStringLiteral("CategorySelection");
 const QString kPFCEPage = QStringLiteral("PFCEPage");
 const QString kCompletePage = QStringLiteral("CompletePage");
-
-// Tree items of the mail store page: a group (category) or one store of it.
-constexpr int kGroupRole = Qt::UserRole;
-constexpr int kStoreRole = Qt::UserRole + 1;
 
 TDMWizardPage* AddPage(TDMWizard* wizard, const char* name, int index, const QString& type,
                        const QString& help)
@@ -145,9 +141,8 @@ TKVBWizard* BuildBackupWizard(QWidget* parent, TBackupWizardPages& w)
     page = AddPage(wizard, "saveMailStoreSelectionPage", 2, kMailStoreSelection,
                    QStringLiteral("Backup.html#DatafileSelection"));
     AddLabel(page, "saveMailStoreSelectionInfoLb", true);
-    w.MailStoreView = new QTreeWidget(page);
+    w.MailStoreView = new TTBMailStoreView(vtBackup, page);
     w.MailStoreView->setObjectName(QStringLiteral("saveMailStoreView"));
-    w.MailStoreView->setHeaderHidden(true);
     page->layout()->addWidget(w.MailStoreView);
 
     page = AddPage(wizard, "saveDataSelectionPage", 3, kCategorySelection,
@@ -272,8 +267,6 @@ void TBackupManager::BindEvents()
             [this] { ControlChange(m_pages.EncryptCB); });
     connect(m_pages.PortableSearchPathEditBt, &QPushButton::clicked, this,
             [this] { ControlChange(m_pages.PortableSearchPathEditBt); });
-    connect(m_pages.MailStoreView, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item) { OnMailStoreItemChanged(item); });
 }
 
 void TBackupManager::ControlChange(QObject* sender)
@@ -370,7 +363,7 @@ void TBackupManager::FillProfileList()
     m_job.reset();
     Profile = nullptr;
     m_appliedFromFile = false;
-    m_pages.MailStoreView->clear();
+    m_pages.MailStoreView->Clear();
     m_pages.SourceProfileCB->clear();
     if (!application)
         return;
@@ -447,37 +440,11 @@ void TBackupManager::ShowCategories()
 
 void TBackupManager::ShowMailStores()
 {
-    QTreeWidget* view = m_pages.MailStoreView;
-    m_fillingMailStores = true;
-    view->clear();
-    for (int i = 0; Profile && i < kMailCategoryCount && i < Profile->CategoryCount; ++i) {
-        const TMailStoreGroupChoice& group = m_job->MailGroups[i];
-        if (group.Count() == 0)
-            continue;
-        auto* groupItem = new QTreeWidgetItem(view, {GetString(uint16_t(24020 + i))});
-        groupItem->setData(0, kGroupRole, i);
-        groupItem->setFlags(groupItem->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-        for (int s = 0; s < group.Count(); ++s) {
-            const TMailStoreChoice& choice = group.Store(s);
-            auto* item = new QTreeWidgetItem(groupItem, {choice.Store()->StoreName});
-            item->setData(0, kGroupRole, i);
-            item->setData(0, kStoreRole, s);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(0, choice.OneSelected() ? Qt::Checked : Qt::Unchecked);
-        }
-        groupItem->setExpanded(true);
-    }
-    view->scrollToTop();
-    m_fillingMailStores = false;
-}
-
-void TBackupManager::OnMailStoreItemChanged(QTreeWidgetItem* item)
-{
-    if (m_fillingMailStores || !m_job || !item->data(0, kStoreRole).isValid())
-        return;
-    const int group = item->data(0, kGroupRole).toInt();
-    const int store = item->data(0, kStoreRole).toInt();
-    m_job->MailGroups[group].Store(store).CheckAll(item->checkState(0) == Qt::Checked);
+    TTBMailStoreView* view = m_pages.MailStoreView;
+    view->Clear();
+    for (int i = 0; Profile && i < kMailCategoryCount && i < Profile->CategoryCount; ++i)
+        view->ShowGroup(i, m_job->MailGroups[i]);
+    view->ScrollToTop();
 }
 
 void TBackupManager::PreparePFCEPage()

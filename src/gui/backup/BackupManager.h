@@ -10,8 +10,6 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TBackupFileCreator;
 class TBackupJob;
 class TBackupTargetApplication;
@@ -21,6 +19,7 @@ class TKVBWizard;
 class TParameterFile;
 class TReportText;
 class TTBDataSelection1Frame;
+class TTBMailStoreView;
 class TTBStatusLabelFrame;
 
 // The widgets of the backup wizard's pages.
@@ -29,7 +28,7 @@ struct TBackupWizardPages
     QCheckBox* ShowParamfileInfoPageCB = nullptr;
     QComboBox* SourceProfileCB = nullptr;
     QPushButton* PortableSearchPathEditBt = nullptr;
-    QTreeWidget* MailStoreView = nullptr;
+    TTBMailStoreView* MailStoreView = nullptr;
     TTBDataSelection1Frame* DataSelectionFrame = nullptr;
     TDMLabeledFolderSelectionComboBox* PathEdit = nullptr;
     QLineEdit* FilenameEdit = nullptr;
@@ -118,7 +117,6 @@ protected:
     // The job's choices onto the pages.
     void ShowMailStores();
     void ShowTarget();
-    void OnMailStoreItemChanged(QTreeWidgetItem* item);
     // A parameter-file run that met a problem goes on by hand.
     void FallBackToManual();
     void ShowForUser();
@@ -132,7 +130,6 @@ private:
     // Set while the pages show the choices of a parameter file: leaving the profile page keeps
     // them instead of starting afresh.
     bool m_appliedFromFile = false;
-    bool m_fillingMailStores = false;
 };
 
 // Makes the backup manager of the main window, or the stand-in where there is no window.

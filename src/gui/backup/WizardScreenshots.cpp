@@ -3,6 +3,7 @@
 #include "app/AppManager.h"
 #include "gui/backup/BackupManager.h"
 #include "gui/wizard/DMWizard.h"
+#include "gui/wizard/MailStoreView.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -30,6 +31,10 @@ void SaveBackupWizardScreenshots(const QString& folder, TBackupAppManager& manag
         if (!backup->WizardActive)
             continue;
         for (int guard = 0; guard < 8; ++guard) {
+            // The first store rolled out, so that its accounts and folder tree show.
+            const auto stores = wizard->ActivePage()->findChildren<TTBMailStoreFolderView*>();
+            if (!stores.isEmpty())
+                stores.first()->SetExpanded(true);
             shoot(mode);
             const TDMWizardPage* before = wizard->ActivePage();
             if (!wizard->NextButton()->isVisible())
