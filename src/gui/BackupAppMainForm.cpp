@@ -308,7 +308,11 @@ void TBackupAppMainForm::PopupMenu(TMenuItem menuButton)
 
 void TBackupAppMainForm::ShowWindow()
 {
-    show();
+    // A window minimised for an automatic backup comes back when it needs the user.
+    if (isMinimized())
+        showNormal();
+    else
+        show();
     raise();
     activateWindow();
 }

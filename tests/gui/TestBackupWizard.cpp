@@ -17,6 +17,7 @@
 #include "gui/wizard/SelectionFrames.h"
 #include "util/FixtureProfiles.h"
 #include "util/KvbRun.h"
+#include "util/RecordingDesktop.h"
 #include "util/ScratchEnvironment.h"
 #include "util/ScriptedMessageService.h"
 
@@ -96,6 +97,7 @@ private slots:
     void mailStoreViewChoosesEachFolderByItself();
     void mailStoreViewRestoreModes();
     void parameterFileWrittenByWizardRunsUnattended();
+    void parameterFileOfAVanishedProfileWaitsForTheUser();
 
 private:
     // Starts the program and the wizard in mode from the main window's start button.
@@ -162,8 +164,14 @@ void TestBackupWizard::manualBackupFromFirstPageToVerifiedFile()
     QCOMPARE(p.Wizard().TitleLabel()->text(), QStringLiteral("Create data backup (1/5)"));
     QVERIFY(!p.Wizard().BackButton()->isVisible());
 
-    // The keyboard alone: Return in the profile box means Next.
+    // The keyboard alone: F1 opens the page's help, Return in the profile box means Next.
     QComboBox* profiles = p.Backup().Pages().SourceProfileCB;
+    {
+        TRecordingDesktop desktop;
+        QTest::keyClick(profiles, Qt::Key_F1);
+        QCOMPARE(desktop.HelpTopics.size(), 1);
+        QVERIFY(desktop.HelpTopics.first().endsWith(QStringLiteral("Backup.html#ProfileSelection")));
+    }
     profiles->setCurrentIndex(profiles->findText(QStringLiteral("tb-real")));
     profiles->setFocus();
     QTest::keyClick(profiles, Qt::Key_Return);
@@ -431,6 +439,31 @@ void TestBackupWizard::parameterFileWrittenByWizardRunsUnattended()
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().startsWith(QStringLiteral("nightly ")));
     QCOMPARE(RunKvbInProcess({QStringLiteral("test"), m_target + files.first()}).Code, 0);
+}
+
+void TestBackupWizard::parameterFileOfAVanishedProfileWaitsForTheUser()
+{
+    const QString kvp = m_env->Home() + QStringLiteral("second.kvp");
+    QCOMPARE(RunKvbInProcess({QStringLiteral("params"), kvp, QStringLiteral("--profile"),
+                              QStringLiteral("second"), QStringLiteral("--to"), m_target})
+                 .Code,
+             0);
+    // The profile is gone from Thunderbird's list since.
+    QFile ini(m_env->Home() + QStringLiteral(".thunderbird/profiles.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Profile0]\nName=tb-real\nIsRelative=1\nPath=tb-real\nDefault=1\n\n"
+              "[General]\nStartWithLastProfile=1\nVersion=2\n");
+    ini.close();
+
+    Program run({kvp});
+    run.Manager->Run();
+    QCOMPARE(m_messages->shownIds(), QList<uint16_t>{10281});
+    // The wizard waits on the profile page, in sight, for the user to go on by hand.
+    QVERIFY(run.Main.isVisible());
+    QVERIFY(run.Backup().WizardActive);
+    QVERIFY(run.Wizard().isVisible());
+    QCOMPARE(run.PageName(), QStringLiteral("saveProfileSelectionPage"));
+    QVERIFY(KvbFiles(m_target).isEmpty());
 }
 
 QTEST_MAIN(TestBackupWizard)
