@@ -2,6 +2,7 @@
 
 #include "gui/FolderSelectionComboBox.h"
 #include "gui/StartButton.h"
+#include "gui/Theme.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -25,8 +26,10 @@ TBackupAppMainForm::TBackupAppMainForm(QWidget* parent) : QWidget(parent)
     setWindowIcon(QIcon(QStringLiteral(":/images/KVB_EN_BackupBtNormal.png")));
     setFixedSize(kClientWidth, kClientHeight);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xf3f6fa));
+    // The program's pale blue on a light desktop; a dark palette is followed as it is.
+    QPalette pal = QApplication::palette();
+    if (!KavorenTheme::IsDark(pal))
+        pal.setColor(QPalette::Window, QColor(0xf3f6fa));
     setPalette(pal);
 
     // Header strip: the drag area of the borderless window.
@@ -109,12 +112,14 @@ TBackupAppMainForm::TBackupAppMainForm(QWidget* parent) : QWidget(parent)
     m_headlineLb = new QLabel(m_mainPanel);
     m_headlineLb->setObjectName(QStringLiteral("mainHeadlineLb"));
     m_headlineLb->setGeometry(30, 22, 440, 32);
-    m_headlineLb->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: bold; color: #1d3557;"));
+    m_headlineLb->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: bold; color: %1;")
+                                    .arg(KavorenTheme::Heading(pal).name()));
     m_versionLb = new QLabel(m_mainPanel);
     m_versionLb->setObjectName(QStringLiteral("mainVersionLb"));
     m_versionLb->setGeometry(kClientWidth - 130, 22, 100, 32);
     m_versionLb->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_versionLb->setStyleSheet(QStringLiteral("color: #6b7785;"));
+    m_versionLb->setStyleSheet(
+        QStringLiteral("color: %1;").arg(KavorenTheme::Muted(pal).name()));
 
     const char* names[4] = {"StartBackupBt", "StartRestoreBt", "startViewerBt",
                             "StartAutoBackupBt"};

@@ -1,6 +1,7 @@
 #include "gui/KVBInfoScreenForm.h"
 
 #include "common/Strings.h"
+#include "gui/Theme.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -13,7 +14,8 @@ TKVBInfoScreenForm::TKVBInfoScreenForm(QWidget* parent) : QDialog(parent)
     m_nameLb = new QLabel(this);
     m_nameLb->setObjectName(QStringLiteral("programNameLb"));
     m_nameLb->setGeometry(24, 18, 372, 30);
-    m_nameLb->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #1d3557;"));
+    m_nameLb->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: %1;")
+                                .arg(KavorenTheme::Heading(palette()).name()));
     m_subtitleLb = new QLabel(this);
     m_subtitleLb->setObjectName(QStringLiteral("subtitleLb"));
     m_subtitleLb->setGeometry(24, 48, 372, 22);
@@ -28,7 +30,8 @@ TKVBInfoScreenForm::TKVBInfoScreenForm(QWidget* parent) : QDialog(parent)
     m_trademarkLb->setObjectName(QStringLiteral("trademarkLb"));
     m_trademarkLb->setGeometry(24, 190, 372, 40);
     m_trademarkLb->setWordWrap(true);
-    m_trademarkLb->setStyleSheet(QStringLiteral("color: #6b7785; font-size: 11px;"));
+    m_trademarkLb->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
+                                     .arg(KavorenTheme::Muted(palette()).name()));
     auto* ok = new QPushButton(this);
     ok->setObjectName(QStringLiteral("okBt"));
     ok->setText(GetString(1151));

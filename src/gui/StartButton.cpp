@@ -1,5 +1,7 @@
 #include "gui/StartButton.h"
 
+#include "gui/Theme.h"
+
 #include <QEnterEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -65,8 +67,12 @@ void TKVBStartButton::paintEvent(QPaintEvent*)
     const bool enabled = isEnabled();
     const bool hot = enabled && (m_over || hasFocus());
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QColor(hot ? 0x6c9bd2 : 0xc8d2de));
-    p.setBrush(QColor(isDown() ? 0xdde8f5 : (hot ? 0xeef4fb : 0xffffff)));
+    const QPalette& pal = palette();
+    const bool dark = KavorenTheme::IsDark(pal);
+    p.setPen(hot ? QColor(0x6c9bd2) : (dark ? QColor(0x46505c) : QColor(0xc8d2de)));
+    const QColor card = KavorenTheme::Card(pal);
+    p.setBrush(isDown() ? (dark ? card.lighter(130) : QColor(0xdde8f5))
+                        : (hot ? (dark ? card.lighter(115) : QColor(0xeef4fb)) : card));
     p.drawRoundedRect(frame, 6, 6);
 
     const QPixmap& picture = (m_over && !m_over_.isNull()) ? m_over_ : m_normal;
@@ -85,13 +91,14 @@ void TKVBStartButton::paintEvent(QPaintEvent*)
     captionFont.setBold(true);
     captionFont.setPointSizeF(font().pointSizeF() * 1.25);
     p.setFont(captionFont);
-    p.setPen(enabled ? QColor(0x1d3557) : QColor(0x9aa5b1));
+    p.setPen(enabled ? KavorenTheme::Heading(pal) : QColor(0x9aa5b1));
     const QFontMetrics fm(captionFont);
     const QRect captionRect(textRect.left(), textRect.top(), textRect.width(), fm.height() + 2);
     p.drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(text(), Qt::ElideRight, captionRect.width()));
     p.setFont(font());
-    p.setPen(enabled ? QColor(0x4a5560) : QColor(0xaab2ba));
+    p.setPen(enabled ? (dark ? QColor(0xc0cad4) : QColor(0x4a5560))
+                     : (dark ? QColor(0x6b7785) : QColor(0xaab2ba)));
     const QRect subRect(textRect.left(), captionRect.bottom() + 4, textRect.width(),
                         textRect.bottom() - captionRect.bottom() - 4);
     p.drawText(subRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_subCaption);

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTabWidget>
+#include <QPalette>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
@@ -47,6 +48,25 @@ void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOption
     SaveBackupWizardScreenshots(folder, manager, main);
 }
 
+void UseDarkPalette(QApplication& app)
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b2f33));
+    dark.setColor(QPalette::WindowText, QColor(0xe6e9ec));
+    dark.setColor(QPalette::Base, QColor(0x1f2226));
+    dark.setColor(QPalette::AlternateBase, QColor(0x2f3439));
+    dark.setColor(QPalette::Text, QColor(0xe6e9ec));
+    dark.setColor(QPalette::Button, QColor(0x363b40));
+    dark.setColor(QPalette::ButtonText, QColor(0xe6e9ec));
+    dark.setColor(QPalette::Highlight, QColor(0x3d6fa3));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7d848b));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7d848b));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7d848b));
+    app.setPalette(dark);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -67,6 +87,9 @@ int main(int argc, char* argv[])
     SubManagerFactories().BackupManager = &MakeBackupManager;
 
     const QString shots = qEnvironmentVariable("KAVOREN_SCREENSHOTS");
+    // The pictures of a dark desktop: a dark palette as such a desktop hands it to the program.
+    if (!shots.isEmpty() && qEnvironmentVariable("KAVOREN_SCREENSHOT_PALETTE") == QLatin1String("dark"))
+        UseDarkPalette(app);
     GuiMessageService messages;
     // A screenshot run must not stop at a message box; its messages go to the console.
     if (shots.isEmpty())

@@ -209,7 +209,11 @@ void TestBackupWizard::manualBackupFromFirstPageToVerifiedFile()
     QVERIFY(!p.Backup().WizardActive);
     QVERIFY(!p.Main.BackupWizardArea()->isVisible());
     QCOMPARE(p.Backup().Pages().ProgressBar->value(), 100);
-    QCOMPARE(p.Backup().Pages().StatusLabelFrame->GetLabel(7)->GlyphStatus(), gsFinished);
+    // Every category that took part is finished; none is left marked as in progress.
+    for (int i = 0; i < 24; ++i) {
+        const TDMGlyphLabel* label = p.Backup().Pages().StatusLabelFrame->GetLabel(i);
+        QCOMPARE(label->GlyphStatus(), label->isVisibleTo(&p.Wizard()) ? gsFinished : gsDisabled);
+    }
 
     const QString path = m_target + QStringLiteral("wizard.kvb");
     QCOMPARE(KvbFiles(m_target), QStringList{QStringLiteral("wizard.kvb")});

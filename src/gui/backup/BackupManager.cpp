@@ -615,13 +615,16 @@ bool TBackupManager::IsCategorySelected(int index) const
 
 void TBackupManager::ProcessorCategoryChange(const QString& oldID, const QString& newID)
 {
-    if (Processor->GetStatus() == psPreparing) {
+    // The status line names the category being prepared, and the one being written.
+    const TProcessStatus status = EventStatus();
+    if (status == psPreparing || status == psCompressing) {
         const int index = IndexOfCategory(newID);
-        QString text = GetString(10079);
+        QString text = GetString(status == psPreparing ? 10079 : 10075);
         if (index >= 0)
             text += QStringLiteral(" - ") + Profile->GetCategory(index)->CategoryName;
         StatusLabel->setText(text);
-        return;
+        if (status == psPreparing)
+            return;
     }
     TBackupProcessManager::ProcessorCategoryChange(oldID, newID);
 }
@@ -632,6 +635,9 @@ void TBackupManager::ProcessorStatusChange(TProcessStatus oldStatus, TProcessSta
     switch (newStatus) {
     case psPreparing:
         StatusLabel->setText(GetString(10079));
+        return;
+    case psCompressing:
+        StatusLabel->setText(GetString(10075));
         return;
     case psFinishing:
         StatusLabel->setText(GetString(10080));

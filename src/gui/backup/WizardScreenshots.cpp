@@ -6,8 +6,29 @@
 #include "gui/wizard/MailStoreView.h"
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
+
+namespace {
+
+// The complete page while the backup runs: the first picture after the bar has passed the
+// middle, with finished, active and waiting categories.
+void ShootRunningBackup(TBackupManager& backup, const QString& folder, QWidget& window)
+{
+    backup.BackupWizard()->FinishButton()->click();
+    bool shot = false;
+    while (backup.IsWorking()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!shot && backup.Pages().ProgressBar->value() >= 40) {
+            window.grab().save(folder + QStringLiteral("/backup-manual-5-saveCompletePage-running.png"));
+            shot = true;
+        }
+    }
+    QApplication::processEvents();
+}
+
+} // namespace
 
 void SaveBackupWizardScreenshots(const QString& folder, TBackupAppManager& manager,
                                  QWidget& window)
@@ -43,6 +64,8 @@ void SaveBackupWizardScreenshots(const QString& folder, TBackupAppManager& manag
             if (wizard->ActivePage() == before)
                 break;
         }
+        if (mode == QStringLiteral("manual") && backup->IsCurrentPage(QStringLiteral("CompletePage")))
+            ShootRunningBackup(*backup, folder, window);
         manager.ShowMainPage();
     }
 }

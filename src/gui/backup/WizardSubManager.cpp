@@ -230,10 +230,16 @@ void TBackupProcessManager::BindProcessorEvents()
             },
             Qt::QueuedConnection);
     };
-    Processor->OnCategoryChange = [this](TBackupFileProcessor*, const QString& oldID,
+    Processor->OnCategoryChange = [this](TBackupFileProcessor* processor, const QString& oldID,
                                          const QString& newID) {
+        // The status as it was when the category changed, not when the window hears of it.
+        const TProcessStatus status = processor->GetStatus();
         QMetaObject::invokeMethod(
-            this, [this, oldID, newID] { ProcessorCategoryChange(oldID, newID); },
+            this,
+            [this, oldID, newID, status] {
+                m_eventStatus = status;
+                ProcessorCategoryChange(oldID, newID);
+            },
             Qt::QueuedConnection);
     };
     Processor->OnProgress = [this](TBackupFileProcessor*, int percent) {

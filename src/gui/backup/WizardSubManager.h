@@ -126,9 +126,13 @@ protected:
     void BindProcessorEvents();
     // Cancels a running processor and waits for the worker.
     void StopWorker();
+    // The processor's status when the event being handled happened (the worker may be further
+    // on by the time the window handles it).
+    TProcessStatus EventStatus() const { return m_eventStatus; }
     // Finish, Back and Cancel enabled, Finish reading "Repeat".
     void OfferRepeat();
 
 private:
     QThread* m_thread = nullptr;
+    TProcessStatus m_eventStatus = psIdle;
 };

@@ -1,5 +1,7 @@
 #include "gui/wizard/DMWizard.h"
 
+#include "gui/Theme.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -389,13 +391,13 @@ void TKVBWizard::ApplyLook()
 {
     // Colours come from the palette, so a dark desktop gets a dark wizard with readable text.
     const QPalette base = palette();
-    const bool dark = base.color(QPalette::Window).lightness() < 128;
+    const bool dark = KavorenTheme::IsDark(base);
     QPalette header = base;
     header.setColor(QPalette::Window, dark ? QColor(0x1d3557) : QColor(0xdde7f3));
-    header.setColor(QPalette::WindowText, dark ? QColor(0xf1f5fa) : QColor(0x1d3557));
+    header.setColor(QPalette::WindowText, KavorenTheme::Heading(base));
     m_header->setPalette(header);
     QPalette strip = base;
     strip.setColor(QPalette::Window, base.color(QPalette::Window).darker(dark ? 80 : 104));
     m_buttonStrip->setPalette(strip);
-    m_helpButton->setIcon(HelpIcon(dark ? QColor(0x6fa8dc) : QColor(0x2b5d94)));
+    m_helpButton->setIcon(HelpIcon(KavorenTheme::Accent(base)));
 }

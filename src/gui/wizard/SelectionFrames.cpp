@@ -2,6 +2,7 @@
 
 #include "categories/BackupCategory.h"
 #include "common/Strings.h"
+#include "gui/Theme.h"
 #include "target/BackupTargetApplication.h"
 
 #include <QCheckBox>
@@ -137,7 +138,7 @@ void TDMGlyphLabel::paintEvent(QPaintEvent*)
     const int size = GlyphSize();
     const QRectF box(1, (height() - size) / 2.0 + 1, size - 2, size - 2);
     const QPalette& pal = palette();
-    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const bool dark = KavorenTheme::IsDark(pal);
     switch (m_status) {
     case gsDefault:
         p.setPen(QPen(pal.color(QPalette::Mid), 1.5));
@@ -146,7 +147,7 @@ void TDMGlyphLabel::paintEvent(QPaintEvent*)
         break;
     case gsActive: {
         p.setPen(Qt::NoPen);
-        p.setBrush(dark ? QColor(0x6fa8dc) : QColor(0x2b5d94));
+        p.setBrush(KavorenTheme::Accent(pal));
         p.drawEllipse(box);
         QPainterPath arrow;
         const QPointF c = box.center();
