@@ -5,6 +5,7 @@
 #include "app/AppManager.h"
 #include "app/OptionsManager.h"
 #include "engine/BackupJob.h"
+#include "engine/ReportText.h"
 #include "gui/BackupAppMainForm.h"
 #include "gui/FolderSelectionComboBox.h"
 #include "gui/KVBInfoScreenForm.h"
@@ -94,6 +95,7 @@ private slots:
     void pageRefusesNext_data();
     void pageRefusesNext();
     void cancelDuringCompressionLeavesNoFile();
+    void fileGoneDuringBackupShowsTheReport();
     void mailStoreViewChoosesEachFolderByItself();
     void mailStoreViewRestoreModes();
     void parameterFileWrittenByWizardRunsUnattended();
@@ -316,6 +318,32 @@ void TestBackupWizard::cancelDuringCompressionLeavesNoFile()
     QVERIFY(!p.Backup().WizardActive);
 }
 
+void TestBackupWizard::fileGoneDuringBackupShowsTheReport()
+{
+    Program p;
+    StartWizard(p, TMainButton::Backup);
+    GoTo(p, QStringLiteral("savePFCEPage"));
+    FillTarget(p, QStringLiteral("partial"));
+    GoTo(p, QStringLiteral("saveCompletePage"));
+    QStringList reported;
+    p.Backup().ShowReport = [&](const TReportText& report) { reported = report.Lines(); };
+    // A file of the profile vanishes after it was listed, before it is read.
+    const QString gone = m_env->Home() + QStringLiteral(".thunderbird/tb-real/abook.sqlite");
+    p.Backup().WorkerStatusHook = [&](TProcessStatus status) {
+        if (status == psCompressing)
+            QFile::remove(gone);
+    };
+    p.Wizard().FinishButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.Backup().IsWorking() && !p.Backup().Processing, kWaitMs);
+    QVERIFY2(reported.join(QLatin1Char('\n')).contains(QStringLiteral("abook.sqlite")),
+             qPrintable(p.Backup().Pages().ZipStatusLb->text()));
+    // The backup of the rest is there; the wizard stays open to repeat or close.
+    QVERIFY(p.Backup().WizardActive);
+    QCOMPARE(p.Wizard().FinishButton()->text(), QStringLiteral("Repeat"));
+    QCOMPARE(p.Backup().Pages().ZipStatusLb->text(), QStringLiteral("An error was encountered"));
+    QCOMPARE(KvbFiles(m_target), QStringList{QStringLiteral("partial.kvb")});
+}
+
 void TestBackupWizard::mailStoreViewChoosesEachFolderByItself()
 {
     Program p;
@@ -413,7 +441,11 @@ void TestBackupWizard::parameterFileWrittenByWizardRunsUnattended()
         StartWizard(p, TMainButton::AutoBackup);
         QCOMPARE(p.PageName(), QStringLiteral("saveParamInfoPage"));
         QCOMPARE(p.Wizard().TitleLabel()->text(), QStringLiteral("Create parameter file (1/5)"));
+        // "Do not show again": the page is left out from now on, this time included.
+        p.Backup().Pages().ShowParamfileInfoPageCB->setChecked(true);
         p.Wizard().NextButton()->click();
+        QVERIFY(!p.Manager->OptionsManager->ShowParamfileInfoPage);
+        QCOMPARE(p.Wizard().TitleLabel()->text(), QStringLiteral("Create parameter file (1/4)"));
         GoTo(p, QStringLiteral("savePFCEPage"));
         // The target page is the last: it carries Finish.
         QVERIFY(p.Wizard().FinishButton()->isVisible());

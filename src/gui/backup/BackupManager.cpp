@@ -706,6 +706,8 @@ void TBackupManager::FallBackToManual()
 {
     ShowForUser();
     BackupMode = bmManualBackup;
+    // From now on the user is there: messages are shown as they are.
+    *m_reporter = TJobReporter(false);
 }
 
 bool TBackupManager::ApplyParameterFile()
