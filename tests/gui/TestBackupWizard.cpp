@@ -108,6 +108,8 @@ private:
     void GoTo(Program& p, const QString& target);
     // The target page filled in: folder, file name and comment.
     void FillTarget(Program& p, const QString& name);
+    // A manual backup of the fixture profile named name, up to its last page.
+    void ToCompletePage(Program& p, const QString& name);
 
     std::unique_ptr<ScratchEnvironment> m_env;
     std::unique_ptr<ScriptedMessageService> m_messages;
@@ -155,6 +157,14 @@ void TestBackupWizard::FillTarget(Program& p, const QString& name)
     pages.PathEdit->SetDirectory(m_target);
     pages.FilenameEdit->setText(name);
     pages.CommentEdit->setText(QStringLiteral("from the wizard"));
+}
+
+void TestBackupWizard::ToCompletePage(Program& p, const QString& name)
+{
+    StartWizard(p, TMainButton::Backup);
+    GoTo(p, QStringLiteral("savePFCEPage"));
+    FillTarget(p, name);
+    GoTo(p, QStringLiteral("saveCompletePage"));
 }
 
 void TestBackupWizard::manualBackupFromFirstPageToVerifiedFile()
@@ -275,10 +285,7 @@ void TestBackupWizard::pageRefusesNext()
 void TestBackupWizard::cancelDuringCompressionLeavesNoFile()
 {
     Program p;
-    StartWizard(p, TMainButton::Backup);
-    GoTo(p, QStringLiteral("savePFCEPage"));
-    FillTarget(p, QStringLiteral("cancelled"));
-    GoTo(p, QStringLiteral("saveCompletePage"));
+    ToCompletePage(p, QStringLiteral("cancelled"));
 
     // The worker is held as it starts compressing until the user's Cancel has been given.
     QSemaphore atCompression;
@@ -321,10 +328,7 @@ void TestBackupWizard::cancelDuringCompressionLeavesNoFile()
 void TestBackupWizard::fileGoneDuringBackupShowsTheReport()
 {
     Program p;
-    StartWizard(p, TMainButton::Backup);
-    GoTo(p, QStringLiteral("savePFCEPage"));
-    FillTarget(p, QStringLiteral("partial"));
-    GoTo(p, QStringLiteral("saveCompletePage"));
+    ToCompletePage(p, QStringLiteral("partial"));
     QStringList reported;
     p.Backup().ShowReport = [&](const TReportText& report) { reported = report.Lines(); };
     // A file of the profile vanishes after it was listed, before it is read.
