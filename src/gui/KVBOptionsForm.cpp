@@ -338,8 +338,11 @@ QSpinBox* TKVBOptionsForm::AddSpin(QWidget* tab, const char* name, const QRect& 
 void TKVBOptionsForm::HideUnusedTabs()
 {
     for (int i = 0; i < m_tabs->count(); ++i) {
-        if (m_tabs->widget(i)->objectName() == QLatin1String("redizIdivazTab"))
+        if (m_tabs->widget(i)->objectName() == QLatin1String("redizIdivazTab")) {
             m_tabs->setTabVisible(i, false);
+            // Ctrl+Tab passes over disabled tabs only; a hidden one would show an empty page.
+            m_tabs->setTabEnabled(i, false);
+        }
     }
 }
 

@@ -203,6 +203,19 @@ private slots:
             QVERIFY2(QFileInfo::exists(help + QLatin1String(topic)), topic);
     }
 
+    void ctrlTabPassesOverTheHiddenTab()
+    {
+        m_form->HideUnusedTabs();
+        QTabWidget* tabs = m_form->Tabs();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->objectName() == QLatin1String("LBRTab"))
+                tabs->setCurrentIndex(i);
+        QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TBPortableTab"));
+        QTest::keyClick(tabs, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("LBRTab"));
+    }
+
     void initialTab_data()
     {
         QTest::addColumn<QString>("initial");
