@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -401,8 +402,22 @@ void TKVBOptionsForm::FitTextsToFont()
     }
 }
 
+void TKVBOptionsForm::FitTabBar()
+{
+    // Every tab's title in sight: the dialog grows instead of showing scroll arrows.
+    const int need = m_tabs->tabBar()->sizeHint().width() + 8;
+    if (need <= m_tabs->width())
+        return;
+    const int grow = need - m_tabs->width();
+    setFixedSize(width() + grow, height());
+    m_tabs->resize(need, m_tabs->height());
+    for (QWidget* button : {static_cast<QWidget*>(m_okBt), static_cast<QWidget*>(m_cancelBt)})
+        button->move(button->x() + grow, button->y());
+}
+
 void TKVBOptionsForm::showEvent(QShowEvent* event)
 {
+    FitTabBar();
     FitTextsToFont();
     QDialog::showEvent(event);
 }

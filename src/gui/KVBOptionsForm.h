@@ -51,6 +51,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void FitTabBar();
 
 private:
     QWidget* AddTab(const char* name);

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -214,6 +215,22 @@ private slots:
         QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TBPortableTab"));
         QTest::keyClick(tabs, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("LBRTab"));
+    }
+
+    void everyTabTitleInSight()
+    {
+        m_form->HideUnusedTabs();
+        QTabWidget* tabs = m_form->Tabs();
+        for (int i = 0; i < tabs->count(); ++i)
+            tabs->setTabText(i, QStringLiteral("A rather long title %1").arg(i));
+        const int okRight = m_form->width() - m_form->findChild<QPushButton*>(QStringLiteral("OKBt"))->x();
+        m_form->show();
+        QVERIFY(tabs->tabBar()->sizeHint().width() <= tabs->width());
+        QVERIFY(tabs->geometry().right() < m_form->width());
+        // The buttons keep their place at the right edge.
+        QCOMPARE(m_form->width() - m_form->findChild<QPushButton*>(QStringLiteral("OKBt"))->x(),
+                 okRight);
+        m_form->hide();
     }
 
     void initialTab_data()
