@@ -81,6 +81,17 @@ const TMailCategoryConstants& KindConstants(uint8_t kind)
     return kConstants[kind <= akRSS ? kind : uint8_t(akLocalFolders)];
 }
 
+// Whether an account that Thunderbird lists in its account manager uses the server.
+bool IsListedServer(const TTBPrefsFile& prefs, const QString& serverKey)
+{
+    for (const QString& account : prefs.GetValueList(QStringLiteral("mail.accountmanager"),
+                                                     QStringLiteral("accounts")))
+        if (prefs.GetValue(QStringLiteral("mail.account.") + account, QStringLiteral("server")) ==
+            serverKey)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -101,6 +112,25 @@ void TTBMailFolders::InitKind(uint8_t kind)
     ArchiveFolder = QString::fromLatin1(constants.ArchiveFolder);
     AccountType = QString::fromLatin1(constants.AccountType);
     StoreClass = constants.StoreClass;
+}
+
+bool TTBMailFolders::HandlesServerType(const QString& type) const
+{
+    // Exchange accounts keep an offline copy as IMAP accounts do, and go with them.
+    if (AccountType == QLatin1String("imap"))
+        return IsImapLikeServerType(type);
+    return type == AccountType;
+}
+
+bool TTBMailFolders::HasData() const
+{
+    // An account whose store holds no mail yet is still worth its settings.
+    if (!Files.isEmpty())
+        return true;
+    for (const auto& store : Stores)
+        if (!store->Accounts.IsEmpty())
+            return true;
+    return false;
 }
 
 TTBPrefsFile* TTBMailFolders::PrefsOf(TAppProfile* profile)
@@ -126,16 +156,25 @@ void TTBMailFolders::CollectProfileFiles()
 
         // The relative value survives a profile that was moved or copied; the absolute one is
         // what older versions wrote alone.
-        QString dir = prefs->GetValue(node, QStringLiteral("directory-rel"));
+        const QString relative = prefs->GetValue(node, QStringLiteral("directory-rel"));
+        QString dir = relative;
         if (!profilePath.isEmpty())
             dir.replace(kProfD, profilePath);
         if (dir.isEmpty() || dir.startsWith(kProfD) || !QFileInfo(dir).isDir())
             dir = prefs->GetValue(node, QStringLiteral("directory"));
-        if (dir.isEmpty() || !QFileInfo(dir).isDir())
-            continue;
+        if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+            // An account Thunderbird lists whose folder it has not made yet still has its
+            // settings to keep; a server left behind by a removed account has not.
+            if (!IsListedServer(*prefs, key))
+                continue;
+            if (relative.startsWith(kProfD) && !profilePath.isEmpty())
+                dir = IncludeTrailingBackslash(profilePath) + relative.mid(kProfD.size());
+            if (dir.isEmpty())
+                continue;
+        }
 
         const QString type = prefs->GetValue(node, QStringLiteral("type"));
-        if (type != AccountType || (type == QLatin1String("none") && key != localServer))
+        if (!HandlesServerType(type) || (type == QLatin1String("none") && key != localServer))
             continue;
 
         std::unique_ptr<TTBMailStore> store = StoreClass();

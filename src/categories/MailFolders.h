@@ -45,6 +45,7 @@ public:
     bool BeforeRestore() override;
     bool FinishExtraction() override;
     bool FinishRestore() override;
+    bool HasData() const override;
     virtual QStringList GetStoreFolders();
     virtual void WriteLinkedAccountsFiles();
 
@@ -56,6 +57,8 @@ public:
     QString RestoreFolderOf(const TMailStoreProcessingInfo& info) const;
 
 protected:
+    // Whether servers of this "type" have their stores in this category.
+    bool HandlesServerType(const QString& type) const;
     // The Local Folders store lies directly in ArchiveFolder, every other store in a folder
     // "Store" + its index.
     virtual bool StoresInSubfolders() const { return true; }

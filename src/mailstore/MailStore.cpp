@@ -112,7 +112,7 @@ TTBAccount::TTBAccount(const QString& accountKey, const TTBPrefsFile* prefs)
             AccountKind = akLocalFolders;
         else if (type == QLatin1String("pop3"))
             AccountKind = akPOP3;
-        else if (type == QLatin1String("imap"))
+        else if (IsImapLikeServerType(type))
             AccountKind = akIMAP;
         else if (type == QLatin1String("nntp"))
             AccountKind = akNews;
@@ -128,10 +128,21 @@ TTBAccount::TTBAccount(const QString& accountKey, const TTBPrefsFile* prefs)
             continue;
         PrefKeys.append(identityNode);
         SmtpServerKey = prefs->GetValue(identityNode, QStringLiteral("smtpServer"));
-        const QString smtpNode = QStringLiteral("mail.smtpserver.") + SmtpServerKey;
-        if (!SmtpServerKey.isEmpty() && prefs->KeyExists(smtpNode))
-            PrefKeys.append(smtpNode);
+        if (SmtpServerKey.isEmpty())
+            continue;
+        // An outgoing server other than SMTP (Exchange) keeps its type under the SMTP key and
+        // its settings under its own.
+        for (const char* root : {"mail.smtpserver.", "mail.outgoingserver."}) {
+            const QString node = QLatin1String(root) + SmtpServerKey;
+            if (prefs->KeyExists(node) && !PrefKeys.contains(node))
+                PrefKeys.append(node);
+        }
     }
+}
+
+bool IsImapLikeServerType(const QString& type)
+{
+    return type == QLatin1String("imap") || type == QLatin1String("ews");
 }
 
 // ---------------------------------------------------------------------------------------------

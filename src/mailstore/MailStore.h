@@ -101,6 +101,10 @@ public:
 };
 using TTBAccountList = TOwnedList<TTBAccount>;
 
+// Server types whose mail lives on the server and whose store folder is an offline copy of it:
+// IMAP and Exchange (EWS). They share one category and one account kind.
+bool IsImapLikeServerType(const QString& type);
+
 class TTBMailStore;
 using TTBMailStoreList = TOwnedList<TTBMailStore>;
 

@@ -18,6 +18,15 @@ Q_LOGGING_CATEGORY(lcPrefs, "kavoren.prefs")
 
 namespace {
 
+// A name that can stand as one part of a dotted key: letters and digits only.
+bool IsPlainKeyName(const QString& name)
+{
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            return false;
+    return !name.isEmpty();
+}
+
 // Blanks in the sense of the file format: every control character and the space.
 bool IsBlank(QChar c)
 {
@@ -886,6 +895,7 @@ void TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringList& accou
     const QString serverRoot = QStringLiteral("mail.server");
     const QString identityRoot = QStringLiteral("mail.identity");
     const QString smtpRoot = QStringLiteral("mail.smtpserver");
+    const QString outgoingRoot = QStringLiteral("mail.outgoingserver");
     auto sub = [](const QString& root, const QString& key) {
         return root + QLatin1Char('.') + key;
     };
@@ -925,7 +935,6 @@ void TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringList& accou
     int accountNumber = 1;
     int serverNumber = 1;
     int identityNumber = 1;
-    int smtpNumber = 1;
     QStringList newAccounts;
     QStringList copiedSmtp;
     QStringList newSmtp;
@@ -968,16 +977,34 @@ void TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringList& accou
                 continue;
             qsizetype index = copiedSmtp.indexOf(smtp);
             if (index < 0) {
+                // An Exchange outgoing server has its type under the SMTP key and its settings
+                // under its own; an SMTP server only the first.
                 const TTBPrefsNode* srcSmtp = src->FindNode(sub(smtpRoot, smtp));
-                if (!srcSmtp) {
+                const TTBPrefsNode* srcOutgoing = src->FindNode(sub(outgoingRoot, smtp));
+                if (!srcSmtp && !srcOutgoing) {
                     // The key names a server only the source file knew nothing about; kept,
                     // it would point at whatever server has that key here. Without it
                     // Thunderbird sends through its default server.
                     DeleteValue(identityKey, QStringLiteral("smtpServer"));
                     continue;
                 }
-                const QString newKey = UniqueKeyName(smtpRoot, QStringLiteral("smtp"), smtpNumber);
-                CopyNode(sub(smtpRoot, newKey), srcSmtp);
+                // Thunderbird names a new server after its type ("smtp1", "ews1"); the key must
+                // be free under both roots and in the server list.
+                QString base = src->GetValue(sub(smtpRoot, smtp), QStringLiteral("type"));
+                if (base.isEmpty() || !IsPlainKeyName(base))
+                    base = QStringLiteral("smtp");
+                const QStringList listed = GetValueList(QStringLiteral("mail"),
+                                                        QStringLiteral("smtpservers"));
+                int number = 1;
+                QString newKey;
+                do {
+                    newKey = base + QString::number(number++);
+                } while (KeyExists(sub(smtpRoot, newKey)) || KeyExists(sub(outgoingRoot, newKey)) ||
+                         listed.contains(newKey) || newSmtp.contains(newKey));
+                if (srcSmtp)
+                    CopyNode(sub(smtpRoot, newKey), srcSmtp);
+                if (srcOutgoing)
+                    CopyNode(sub(outgoingRoot, newKey), srcOutgoing);
                 copiedSmtp.append(smtp);
                 newSmtp.append(newKey);
                 index = copiedSmtp.size() - 1;

@@ -182,6 +182,7 @@ private slots:
     void categoriesOfTheFactory();
     void deferredAccountAndMissingFolders();
     void secondOfTwoImapStores();
+    void storesWithoutMail();
     void fileOutsideTheSelection();
     void overrideMode();
     void overrideWithoutTrash();
@@ -519,6 +520,75 @@ void TestMailFolders::secondOfTwoImapStores()
     imap->FinishBackup();
     QVERIFY(!QFileInfo::exists(files.last()));
     QCOMPARE(infos.Get(0)->LinkedAccountsFile, QString());
+}
+
+void TestMailFolders::storesWithoutMail()
+{
+    // An Exchange store that holds nothing yet, an IMAP account whose folder Thunderbird has
+    // not made, and a server that a removed account left behind without a folder.
+    const QString p = m_home + "p/";
+    MakeTree(p, {"Mail/outlook.invalid/"});
+    WritePrefs(
+        p, {
+               R"(user_pref("mail.accountmanager.accounts", "account1,account2");)",
+               R"(user_pref("mail.account.account1.server", "server1");)",
+               R"(user_pref("mail.account.account1.identities", "id1");)",
+               R"(user_pref("mail.account.account2.server", "server2");)",
+               R"(user_pref("mail.account.account3.server", "server3");)",
+               R"(user_pref("mail.server.server1.type", "ews");)",
+               R"(user_pref("mail.server.server1.hostname", "outlook.invalid");)",
+               R"(user_pref("mail.server.server1.ews_url", "https://outlook.invalid/EWS/Exchange.asmx");)",
+               R"(user_pref("mail.server.server1.directory-rel", "[ProfD]Mail/outlook.invalid");)",
+               R"(user_pref("mail.identity.id1.smtpServer", "ews1");)",
+               R"(user_pref("mail.smtpserver.ews1.type", "ews");)",
+               R"(user_pref("mail.outgoingserver.ews1.ews_url", "https://outlook.invalid/EWS/Exchange.asmx");)",
+               R"(user_pref("mail.server.server2.type", "imap");)",
+               R"(user_pref("mail.server.server2.hostname", "imap.invalid");)",
+               R"(user_pref("mail.server.server2.directory-rel", "[ProfD]ImapMail/imap.invalid");)",
+               R"(user_pref("mail.server.server3.type", "imap");)",
+               R"(user_pref("mail.server.server3.hostname", "removed.invalid");)",
+               R"(user_pref("mail.server.server3.directory-rel", "[ProfD]ImapMail/removed.invalid");)",
+           });
+
+    TThunderbirdApplication app;
+    auto profile = LiveProfile(app, p);
+    TTBMailFolders* imap = MailCategory(*profile, 2);
+    QCOMPARE(imap->Stores.Count(), 2);
+    QCOMPARE(imap->Stores.Get(0)->ServerKey, QString("server1"));
+    QCOMPARE(imap->Stores.Get(0)->Accounts.Get(0)->AccountKind, uint8_t(akIMAP));
+    QCOMPARE(imap->Stores.Get(1)->Directory, p + "ImapMail/imap.invalid/");
+    QVERIFY(imap->Files.isEmpty());
+    QVERIFY(imap->HasData());
+
+    TMailStoreProcessingInfoList infos;
+    SelectAll(*imap, infos);
+    imap->ProcessingInfos = &infos;
+    const QString archivePath = m_home + "accounts.zip";
+    {
+        TZipWriter writer;
+        writer.Create(archivePath);
+        AddToArchive(*imap, writer);
+        writer.Close();
+    }
+    imap->FinishBackup();
+
+    // Each store is an account-only entry, found again with its accounts when restoring.
+    OpenArchive archive(archivePath);
+    QCOMPARE(archive.Structure->ListFiles(QString(), true).size(), 2);
+    TThunderbirdProfile backup;
+    backup.CreateFromBackup(nullptr, {});
+    backup.BackupStructure = archive.Structure.get();
+    backup.CreateCategories();
+    TTBMailFolders* restored = MailCategory(backup, 2);
+    QCOMPARE(restored->Stores.Count(), 2);
+    QVERIFY(restored->HasData());
+    QCOMPARE(AccountKeys(*restored->Stores.Get(0)), QStringList{"account1"});
+    QCOMPARE(restored->Stores.Get(0)->ServerKey, QString("server1"));
+    const TTBPrefsFile& prefs = *restored->Stores.Get(0)->Prefs;
+    QCOMPARE(prefs.GetValue("mail.outgoingserver.ews1", "ews_url"),
+             QString("https://outlook.invalid/EWS/Exchange.asmx"));
+    QCOMPARE(prefs.GetValue("mail.smtpserver.ews1", "type"), QString("ews"));
+    QCOMPARE(AccountKeys(*restored->Stores.Get(1)), QStringList{"account2"});
 }
 
 void TestMailFolders::fileOutsideTheSelection()

@@ -1,5 +1,6 @@
 // kvb in process: every command's success and failure exits on a copy of the real profile.
 
+#include "prefs/PrefsFile.h"
 #include "util/FixtureProfiles.h"
 #include "util/KvbRun.h"
 #include "util/ScratchEnvironment.h"
@@ -59,6 +60,7 @@ private slots:
     void restoreIntoAnotherProfile();
     void restoreRefusals_data();
     void restoreRefusals();
+    void exchangeAndEmptyStoresRestoreAllAccounts();
 
 private:
     std::unique_ptr<ScratchEnvironment> m_env;
@@ -389,6 +391,72 @@ void TestKvb::restoreRefusals()
     // Refused before anything was written.
     QCOMPARE(FileBytes(second + QStringLiteral("prefs.js")), prefsBefore);
     QVERIFY(!QFile::exists(second + QStringLiteral("abook.sqlite")));
+}
+
+// What an account is, whatever its keys: its server's type and login, its identities' addresses
+// and, for each identity, its outgoing server's type and where it sends to.
+QStringList DescribeAccounts(const QString& prefsPath)
+{
+    QFile file(prefsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<no prefs.js>")};
+    const auto prefs = TTBPrefsFile::CreateFromLines(QString::fromUtf8(file.readAll()).split('\n'));
+    auto value = [&](const QString& key, const char* name) {
+        return prefs->GetValue(key, QLatin1String(name));
+    };
+    const QStringList listed = prefs->GetValueList(QStringLiteral("mail"), QStringLiteral("smtpservers"));
+    QStringList accounts;
+    for (const QString& a : prefs->GetValueList(QStringLiteral("mail.accountmanager"),
+                                                QStringLiteral("accounts"))) {
+        const QString server = QStringLiteral("mail.server.") + value(QStringLiteral("mail.account.") + a, "server");
+        if (value(server, "type") == QLatin1String("none"))
+            continue;
+        QString text = value(server, "type") + QLatin1Char(' ') + value(server, "userName") +
+                       QLatin1Char(' ') + value(server, "ews_url");
+        for (const QString& id : prefs->GetValueList(QStringLiteral("mail.account.") + a,
+                                                     QStringLiteral("identities"))) {
+            const QString identity = QStringLiteral("mail.identity.") + id;
+            const QString out = value(identity, "smtpServer");
+            const QString smtp = QStringLiteral("mail.smtpserver.") + out;
+            const QString outgoing = QStringLiteral("mail.outgoingserver.") + out;
+            text += QStringLiteral(" | ") + value(identity, "useremail") + QStringLiteral(" via ") +
+                    value(smtp, "type") + value(smtp, "hostname") + value(outgoing, "ews_url") +
+                    value(outgoing, "username") +
+                    (listed.contains(out) ? QString() : QStringLiteral(" (not listed)"));
+        }
+        accounts.append(text);
+    }
+    accounts.sort();
+    return accounts;
+}
+
+void TestKvb::exchangeAndEmptyStoresRestoreAllAccounts()
+{
+    // Thunderbird's own Exchange account, a maildir POP3 store and an IMAP account that has
+    // downloaded nothing (its store folder holds no file), restored into a profile that has
+    // only Local Folders.
+    const QString root = m_env->Home() + QStringLiteral(".thunderbird/");
+    InstallFixtureProfile(m_env->Home(), QStringLiteral("tb-exchange"),
+                          QStringLiteral("/tmp/kavoren-tb-exchange/home/"));
+    WriteFile(root + QStringLiteral("profiles.ini"),
+              "[Profile0]\nName=exchange\nIsRelative=1\nPath=tb-exchange\nDefault=1\n\n"
+              "[Profile1]\nName=second\nIsRelative=1\nPath=second\n\n"
+              "[General]\nStartWithLastProfile=1\nVersion=2\n");
+    const QStringList source = DescribeAccounts(root + QStringLiteral("tb-exchange/prefs.js"));
+    QCOMPARE(source.size(), 3);
+    QVERIFY(source.filter(QStringLiteral("ews erika")).size() == 1);
+
+    const Result backup = Kvb({"backup", "--profile", "exchange", "--to", m_target, "--name", "ex"});
+    QCOMPARE(backup.Code, 0);
+    const Result restore =
+        Kvb({"restore", m_target + QStringLiteral("ex.kvb"), "--profile", "second", "--yes"});
+    QCOMPARE(restore.Code, 0);
+    QCOMPARE(DescribeAccounts(root + QStringLiteral("second/prefs.js")), source);
+
+    // The maildir message came back as its own file.
+    const QString message = QStringLiteral("Inbox/cur/1767603600000.eml");
+    QCOMPARE(FileBytes(root + QStringLiteral("second/Mail/carol@example.invalid/") + message),
+             FileBytes(root + QStringLiteral("tb-exchange/Mail/pop.example.invalid/") + message));
 }
 
 QTEST_GUILESS_MAIN(TestKvb)

@@ -751,6 +751,36 @@ user_pref("mail.server.server7.userName", "someone else");)js");
         QCOMPARE(target->GetValue("mail", "smtpservers"), QString("smtp1"));
     }
 
+    void importExchangeOutgoingServer()
+    {
+        // Thunderbird keeps an Exchange outgoing server's type under mail.smtpserver and its
+        // settings under mail.outgoingserver; the target holds "ews1" under one root and
+        // lists "ews2" without settings, so neither key is free.
+        auto source = FromText(R"js(user_pref("mail.account.account2.server", "server2");
+user_pref("mail.account.account2.identities", "id1");
+user_pref("mail.server.server2.type", "ews");
+user_pref("mail.server.server2.ews_url", "https://outlook.example.invalid/EWS/Exchange.asmx");
+user_pref("mail.identity.id1.smtpServer", "ews1");
+user_pref("mail.smtpserver.ews1.type", "ews");
+user_pref("mail.outgoingserver.ews1.ews_url", "https://outlook.example.invalid/EWS/Exchange.asmx");
+user_pref("mail.outgoingserver.ews1.username", "erika");
+user_pref("mail.smtpservers", "ews1");)js");
+        auto target = FromText(QString(kTargetAccounts).replace(R"("mail.smtpservers", "smtp1")",
+                                                                R"("mail.smtpservers", "smtp1,ews2")") +
+                               R"js(
+user_pref("mail.outgoingserver.ews1.username", "other");)js");
+        QStringList keys{"account2"};
+        target->ImportAccounts(source.get(), keys, "", "/d");
+        QCOMPARE(target->GetValue("mail.server.server3", "type"), QString("ews"));
+        QCOMPARE(target->GetValue("mail.identity.id2", "smtpServer"), QString("ews3"));
+        QCOMPARE(target->GetValue("mail.smtpserver.ews3", "type"), QString("ews"));
+        QCOMPARE(target->GetValue("mail.outgoingserver.ews3", "ews_url"),
+                 QString("https://outlook.example.invalid/EWS/Exchange.asmx"));
+        QCOMPARE(target->GetValue("mail.outgoingserver.ews3", "username"), QString("erika"));
+        QCOMPARE(target->GetValue("mail.outgoingserver.ews1", "username"), QString("other"));
+        QCOMPARE(target->GetValue("mail", "smtpservers"), QString("smtp1,ews2,ews3"));
+    }
+
     void saveWritesSortedCrLfWithBackup()
     {
         QTemporaryDir dir;

@@ -32,16 +32,21 @@ void CopyFolder(const QString& from, const QString& to)
 
 } // namespace
 
+void InstallFixtureProfile(const QString& home, const QString& name, const QString& fixtureHome)
+{
+    const QString folder = home + QStringLiteral(".thunderbird/") + name + QLatin1Char('/');
+    CopyFolder(QStringLiteral(KAVOREN_TEST_DATA "/profiles/") + name + QLatin1Char('/'), folder);
+    QFile prefs(folder + QStringLiteral("prefs.js"));
+    QVERIFY(prefs.open(QIODevice::ReadOnly));
+    const QByteArray text = prefs.readAll().replace(fixtureHome.toUtf8(), home.toUtf8());
+    prefs.close();
+    WriteFile(folder + QStringLiteral("prefs.js"), text);
+}
+
 void InstallProfiles(const QString& home)
 {
     const QString root = home + QStringLiteral(".thunderbird/");
-    CopyFolder(QStringLiteral(KAVOREN_TEST_DATA) + QStringLiteral("/profiles/tb-real/"),
-               root + QStringLiteral("tb-real/"));
-    QFile prefs(root + QStringLiteral("tb-real/prefs.js"));
-    QVERIFY(prefs.open(QIODevice::ReadOnly));
-    const QByteArray text = prefs.readAll().replace(kFixtureHome.toUtf8(), home.toUtf8());
-    prefs.close();
-    WriteFile(root + QStringLiteral("tb-real/prefs.js"), text);
+    InstallFixtureProfile(home, QStringLiteral("tb-real"), kFixtureHome);
     // The second profile as Thunderbird leaves it after its first start: Local Folders only.
     const QString local = root + QStringLiteral("second/Mail/Local Folders");
     WriteFile(local + QStringLiteral("/Trash"), "");
