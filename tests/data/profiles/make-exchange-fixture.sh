@@ -10,14 +10,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 work=/tmp/kavoren-tb-exchange
-rm -rf "$work"
-mkdir -p "$work"
-trap '[ -n "${KEEP_WORK:-}" ] && echo "work folder kept: $work" || rm -rf "$work"' EXIT
-
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-export MOZ_CRASHREPORTER_DISABLE=1
-mkdir -p "$HOME"
+. "$here/fixture-common.sh"
 prof="$HOME/.thunderbird/tb-exchange"
 
 thunderbird --headless -CreateProfile "tb-exchange $prof" >"$work/create.log" 2>&1
@@ -89,13 +82,7 @@ user_pref("datareporting.policy.dataSubmissionEnabled", false);
 user_pref("toolkit.telemetry.enabled", false);
 JS
 
-thunderbird --headless -profile "$prof" >"$work/tb.log" 2>&1 &
-pid=$!
-sleep "${TB_RUN_SECONDS:-25}"
-kill -TERM "$pid" 2>/dev/null || true
-for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 1; done
-kill -KILL "$pid" 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
+TB_RUN_SECONDS=${TB_RUN_SECONDS:-25} run_tb -profile "$prof"
 
 # One message in the maildir Inbox of the POP3 account.
 pop="$prof/Mail/pop.example.invalid"
