@@ -47,8 +47,9 @@ enum : int
     kNews = 3,
     kRSS = 4,
 };
-// Those that hold a store in the fixture, one each; its news server has no folder of its own.
-const QList<int> kStoreCategories{kLocal, kPOP3, kIMAP, kRSS};
+// Those that hold a store in the fixture, one each; the news server's folder was never made,
+// its account and subscription file make its store.
+const QList<int> kStoreCategories{kLocal, kPOP3, kIMAP, kNews, kRSS};
 
 using Types = QList<int>;
 
@@ -204,17 +205,19 @@ void TestRestorePlan::presetPerMailMode_data()
     // Local Folders have no account: no new store, but the import folder.
     QTest::newRow("new stores") << int(TMailRestorePreset::NewStores)
                                 << Types{msrtLoadToImportFolder, msrtCreateNewStoreFolder,
-                                         msrtCreateNewStoreFolder, msrtCreateNewStoreFolder}
-                                << QList<int>{none, none, none, none};
+                                         msrtCreateNewStoreFolder, msrtCreateNewStoreFolder,
+                                         msrtCreateNewStoreFolder}
+                                << QList<int>{none, none, none, none, none};
     // The target has Local Folders only, which a POP3 store may replace as well.
     QTest::newRow("override") << int(TMailRestorePreset::Override)
                               << Types{msrtOverrideExistingStore, msrtOverrideExistingStore,
-                                       msrtNoRestore, msrtNoRestore}
-                              << QList<int>{none, none, noStore, noStore};
+                                       msrtNoRestore, msrtNoRestore, msrtNoRestore}
+                              << QList<int>{none, none, noStore, noStore, noStore};
     QTest::newRow("import folder")
         << int(TMailRestorePreset::ImportFolder)
-        << Types{msrtLoadToImportFolder, msrtLoadToImportFolder, msrtNoRestore, msrtNoRestore}
-        << QList<int>{none, none, noImport, noImport};
+        << Types{msrtLoadToImportFolder, msrtLoadToImportFolder, msrtNoRestore, msrtNoRestore,
+                 msrtNoRestore}
+        << QList<int>{none, none, noImport, noImport, noImport};
 }
 
 void TestRestorePlan::presetPerMailMode()
@@ -242,7 +245,6 @@ void TestRestorePlan::presetPerMailMode()
         QCOMPARE(Store(i).CheckCount() > 0, types[j] != msrtNoRestore);
         QCOMPARE(plan.IsCategorySelected(i), types[j] != msrtNoRestore);
     }
-    QVERIFY(!plan.IsCategorySelected(kNews));
     // Every other category with data is chosen, the signatures go into the profile.
     for (int i = kMailCategoryCount; i < plan.BackupProfile().CategoryCount; ++i)
         QCOMPARE(plan.IsCategorySelected(i), plan.CategoryHasData(i));
