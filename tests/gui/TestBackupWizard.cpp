@@ -189,9 +189,10 @@ void TestBackupWizard::manualBackupFromFirstPageToVerifiedFile()
     QTest::keyClick(profiles, Qt::Key_Return);
     QCOMPARE(p.PageName(), QStringLiteral("saveMailStoreSelectionPage"));
     QCOMPARE(p.Wizard().TitleLabel()->text(), QStringLiteral("Create data backup (2/5)"));
-    // Local folders, the POP3, IMAP and RSS accounts, everything chosen.
+    // Local folders, the POP3, IMAP, news and RSS accounts, everything chosen (the news
+    // account's folder was never made: its settings and subscription file are its store).
     const auto& stores = p.Backup().Pages().MailStoreView->StoreViews();
-    QCOMPARE(stores.size(), 4);
+    QCOMPARE(stores.size(), 5);
     for (const TTBMailStoreFolderView* store : stores)
         QCOMPARE(store->HeaderCheckBox()->checkState(), Qt::Checked);
 
