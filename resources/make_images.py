@@ -9,11 +9,19 @@ import zlib
 
 
 def png(path, w, h, pixel):
+    """Writes the picture at its size and, as name@2x.png, at twice it for high-density screens
+    (the same shapes sampled twice as finely)."""
+    write_png(path, w, h, lambda x, y: pixel(x + 0.5, y + 0.5))
+    write_png(path.replace(".png", "@2x.png"), 2 * w, 2 * h,
+              lambda x, y: pixel((x + 0.5) / 2, (y + 0.5) / 2))
+
+
+def write_png(path, w, h, pixel):
     rows = b""
     for y in range(h):
         row = bytearray([0])
         for x in range(w):
-            row += bytes(pixel(x + 0.5, y + 0.5))
+            row += bytes(pixel(x, y))
         rows += bytes(row)
     def chunk(tag, data):
         c = struct.pack(">I", len(data)) + tag + data
