@@ -76,6 +76,10 @@ public:
     TBackupCategory* TargetCategory = nullptr;
     QStringList RestoredFiles;
     QStringList FailedFiles;
+    // Set by BeforeRestore: folders the restore replaces as a whole. The loader writes their
+    // new content beside them and swaps it in once the restore is complete; the old folders
+    // then go to the trash.
+    QStringList ReplacedFolders;
     // Full paths on disk for a profile on disk, archive entry names for a backup profile.
     QStringList Files;
 

@@ -368,32 +368,19 @@ QString TTBMailFolders::RestoreFolderOf(const TMailStoreProcessingInfo& info) co
     return root;
 }
 
-bool TTBMailFolders::ClearRestoreRoot(const TMailStoreProcessingInfo& info) const
+bool TTBMailFolders::MayReplaceRestoreRoot(const TMailStoreProcessingInfo& info) const
 {
     const QString root = ExcludeTrailingBackslash(info.RestoreRoot);
     if (root.isEmpty() || !QDir::isAbsolutePath(root))
         return false;
-    if (!QFileInfo::exists(root))
-        return QDir().mkpath(root);
     const QString profilePath = TargetCategory && TargetCategory->Profile
                                     ? TargetCategory->Profile->ProfilePath
                                     : QString();
-    if (IsProtectedFolder(root, profilePath)) {
+    if (QFileInfo::exists(root) && IsProtectedFolder(root, profilePath)) {
         qCWarning(lcMailFolders) << "not replacing" << root << "- it holds more than a mail store";
         return false;
     }
-    if (!DeleteToRecycleBin(root)) {
-        // Without a trash on that file system the old store is kept beside the new one: the
-        // restore must neither mix the two nor lose the old one.
-        const QString aside = MakeUniqueFileName(root + QStringLiteral(" (replaced ") +
-                                                 DateTimeStamp() + QLatin1Char(')'));
-        if (!QDir().rename(root, aside)) {
-            qCWarning(lcMailFolders) << "cannot clear" << root;
-            return false;
-        }
-        qCWarning(lcMailFolders) << "no trash for" << root << "- kept as" << aside;
-    }
-    return QDir().mkpath(root);
+    return true;
 }
 
 bool TTBMailFolders::BeforeRestore()
@@ -430,13 +417,15 @@ bool TTBMailFolders::BeforeRestore()
         case msrtNoRestore:
             continue;
         case msrtLoadToImportFolder:
-            // The target store stays as it is; only the new import folder is made.
-            ready =
-                QDir::isAbsolutePath(info->RestoreRoot) && QDir().mkpath(RestoreFolderOf(*info));
+            // The target store stays as it is; the new import folder comes with the files.
+            ready = QDir::isAbsolutePath(info->RestoreRoot);
             break;
         case msrtOverrideExistingStore:
         case msrtCreateNewStoreFolder:
-            ready = ClearRestoreRoot(*info);
+            // The old store stays until the new one is complete beside it.
+            ready = MayReplaceRestoreRoot(*info);
+            if (ready)
+                ReplacedFolders << ExcludeTrailingBackslash(QDir::cleanPath(info->RestoreRoot));
             break;
         }
         if (!ready) {

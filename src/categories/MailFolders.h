@@ -73,9 +73,9 @@ protected:
     static TTBPrefsFile* PrefsOf(TAppProfile* profile);
 
 private:
-    // Empties RestoreRoot before a restore that replaces it; false when its old content could
-    // neither go to the trash nor be moved aside.
-    bool ClearRestoreRoot(const TMailStoreProcessingInfo& info) const;
+    // Whether RestoreRoot may be replaced by the restore: a plain absolute folder that holds
+    // no more than a mail store.
+    bool MayReplaceRestoreRoot(const TMailStoreProcessingInfo& info) const;
     bool SameFile(const QString& a, const QString& b) const;
 
     // Infos whose restore folder could not be prepared: none of their files is written.

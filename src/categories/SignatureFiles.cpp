@@ -84,6 +84,15 @@ QString TTBSignatureFiles::GetEntryComment(const QString& fileName)
     return AppendCommentSection(comment, section);
 }
 
+void TTBSignatureFiles::SetRestorePath(const QString& path)
+{
+    if (QFileInfo::exists(path) || !QDir::isAbsolutePath(path)) {
+        TMSSFFilesCategory::SetRestorePath(path);
+        return;
+    }
+    RestorePath = IncludeTrailingBackslash(path);
+}
+
 QString TTBSignatureFiles::GetRestoreFileName(const QString& entryName,
                                               const QStringList& usedNames)
 {

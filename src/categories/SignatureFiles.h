@@ -13,6 +13,8 @@ public:
 
     void InitCategory() override;
     void CollectProfileFiles() override;
+    // The folder the user chose; it may not exist yet: the restore makes it with the files.
+    void SetRestorePath(const QString& path) override;
     QString GetRestoreFileName(const QString& entryName, const QStringList& usedNames) override;
     QString GetEntryComment(const QString& fileName) override;
 };

@@ -2,16 +2,22 @@
 
 #include "categories/BackupCategory.h"
 #include "common/Messages.h"
+#include "common/RestoreStaging.h"
+#include "common/TextFunctions.h"
 #include "common/StringIds.h"
 #include "engine/TargetExtraction.h"
 #include "engine/WorkerThreads.h"
 #include "format/FileStructure.h"
 #include "format/ZipArchive.h"
+#include "platform/SpecialFolders.h"
+#include "platform/StagedFile.h"
 #include "prefs/PrefsFile.h"
 #include "target/BackupFileReader.h"
 #include "target/ThunderbirdApplication.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -26,10 +32,16 @@ bool IsDesktopIniEntry(const QString& entryName)
     return name.compare(QLatin1String("desktop.ini"), Qt::CaseInsensitive) == 0;
 }
 
+QString RestoreJournalFolder()
+{
+    const QString data = TheSpecialFolders().LocalAppData();
+    return data.isEmpty() ? QString() : data + QStringLiteral("kavoren/restores/");
+}
+
 TBackupFileLoader::TBackupFileLoader()
 {
     m_canCancel = false;
-    AllowStatuses({psExtracting});
+    AllowStatuses({psExtracting, psCancelled});
 }
 
 TBackupFileLoader::TBackupFileLoader(std::unique_ptr<TBackupRestoreInfo> info) : TBackupFileLoader()
@@ -74,6 +86,9 @@ void TBackupFileLoader::Execute()
     BadCRCFiles.clear();
     ZipInfos.clear();
     ExtractedFiles.clear();
+    m_extractedCategories.clear();
+    // What a killed restore left is undone before this one looks at the target.
+    TRestoreStaging::RecoverInterrupted(RestoreJournalFolder());
 
     try {
         TakeArchiveFromReader();
@@ -90,14 +105,32 @@ void TBackupFileLoader::Execute()
         return;
     }
 
+    // Nothing of the target changes until every file is complete beside it: a failure or a
+    // cancel up to the commit leaves the target as it was.
+    TRestoreStaging staging(RestoreJournalFolder());
+    m_canCancel = true;
     SetStatus(psExtracting);
-    if (!ExtractEntries()) {
+    const bool extracted = ExtractEntries(staging);
+    m_canCancel = false;
+    if (!extracted) {
+        staging.Rollback();
+        SetStatus(IsCancelled() ? psCancelled : psArchiveFailed);
+        return;
+    }
+    if (!staging.Commit()) {
+        Reporter().Error(sidMsgRestoreFailed,
+                         {QStringLiteral("Restore: ") + staging.ErrorText() +
+                          QStringLiteral("\r\r") + staging.ErrorPath()});
         SetStatus(psArchiveFailed);
         return;
     }
     SetStatus(psFinishing);
+    for (TBackupCategory* category : std::as_const(m_extractedCategories))
+        category->FinishExtraction();
     FinishCategories();
+    // prefs.js last, once every file it may name is in place.
     AfterExecute();
+    staging.Finish();
     if (!SizeErrorFiles.isEmpty())
         SetStatus(psSucceededWithErrors);
     else if (HasSkippedFiles() || HasNotFoundFiles())
@@ -126,6 +159,7 @@ void TBackupFileLoader::PrepareCategory(TBackupCategory* category, QStringList& 
         OnCategoryChange(this, QString(), category->CategoryID);
     if (!category->HasData())
         throw EBackupCategoryError(sidCategoryHasNoData, {category->CategoryName});
+    category->ReplacedFolders.clear();
     category->BeforeRestore();
     const TBackupFileStructure& structure = *RestoreInfo()->Structure;
     for (const QString& entry : category->GetFileList()) {
@@ -151,11 +185,13 @@ class TLoaderExtractionEvents : public IExtractionEvents
 {
 public:
     TLoaderExtractionEvents(const QList<int>& present, qint64 total,
-                            std::function<void(int)> startUnZip, std::function<void(int)> percent)
+                            std::function<void(int)> startUnZip, std::function<void(int)> percent,
+                            std::function<bool()> cancelled)
         : m_present(present), m_meter(total), m_startUnZip(std::move(startUnZip)),
-          m_percent(std::move(percent))
+          m_percent(std::move(percent)), m_cancelled(std::move(cancelled))
     {
     }
+    bool CancelRequested() override { return m_cancelled(); }
     void EntryStarted(int item) override { m_startUnZip(m_present[item]); }
     void BytesDone(qint64 bytes) override
     {
@@ -170,11 +206,12 @@ private:
     TPercentMeter m_meter;
     std::function<void(int)> m_startUnZip;
     std::function<void(int)> m_percent;
+    std::function<bool()> m_cancelled;
 };
 
 } // namespace
 
-bool TBackupFileLoader::ExtractEntries()
+bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
 {
     const TBackupRestoreInfo& info = *RestoreInfo();
     QList<int> order(ZipInfos.size());
@@ -182,11 +219,19 @@ bool TBackupFileLoader::ExtractEntries()
     std::stable_sort(order.begin(), order.end(),
                      [this](int a, int b) { return ZipInfos[a].ZipIndex < ZipInfos[b].ZipIndex; });
     try {
+        for (TBackupCategory* category : m_info->Categories)
+            if (category)
+                for (const QString& folder : std::as_const(category->ReplacedFolders))
+                    if (!staging.ReplaceFolder(folder))
+                        throw EZipError(staging.ErrorPath() + QStringLiteral(": ") +
+                                            staging.ErrorText(),
+                                        ZIP_ER_WRITE);
         TArchiveWorkers workers(ArchivePath(), WorkerThreadCount(ExtractionThreads));
         const TZipReader& reader = workers.Reader();
         // The directory read when the file was opened must still describe the file.
         QList<int> present;
         QList<TExtractionItem> items;
+        QList<QPair<QString, qint64>> sizes;
         qint64 total = 0;
         const qint64 count = reader.EntryCount();
         int group = 0;
@@ -197,28 +242,46 @@ bool TBackupFileLoader::ExtractEntries()
             const TZipEntry entry = reader.Entry(zipInfo.ZipIndex);
             if (entry.Name != zipInfo.ArchiveName)
                 continue;
+            const QString staged = staging.StagedPath(zipInfo.SourceFile);
+            if (staged.isEmpty())
+                throw EZipError(staging.ErrorPath() + QStringLiteral(": ") + staging.ErrorText(),
+                                ZIP_ER_WRITE);
             // The categories' hooks see the files of one category at a time, as in archive order.
             if (!present.isEmpty() && ZipInfos[present.last()].Category != zipInfo.Category)
                 ++group;
             present << i;
-            items.append({entry.Index, entry.Size, zipInfo.SourceFile, group});
+            items.append({entry.Index, entry.Size, staged, zipInfo.SourceFile, group});
+            sizes.append({staged, entry.Size});
             total += entry.Size;
         }
+        if (!HasRoomFor(staging.BytesByStagingFolder(sizes)))
+            return false;
         HandleStartUnZipInfo(int(present.size()));
 
         const std::optional<QString> password =
             info.Password.isEmpty() ? std::nullopt : std::optional<QString>(info.Password);
         TLoaderExtractionEvents events(
             present, total, [this](int index) { HandleStartUnZip(index); },
-            [this](int percent) { HandleTotalPercentDone(percent); });
+            [this](int percent) { HandleTotalPercentDone(percent); },
+            [this] { return IsCancelled(); });
         ExtractToTargets(workers, items, password, events);
         HandleUnZipComplete();
         if (events.LastPercent() != 100)
             HandleTotalPercentDone(100);
         return true;
     } catch (const EZipError& e) {
+        if (e.IsCancelled() || IsCancelled())
+            return false;
         if (e.SystemErrorCode() == ENOSPC || e.SystemErrorCode() == EDQUOT) {
-            Reporter().Failure(EKavorenError(sidMsgNoDiskSpace, {ArchivePath()}, e.Message()));
+            // The folder that ran full, not the backup that was read.
+            const QString folder =
+                m_currentFile.isEmpty() ? ExcludeTrailingBackslash(RestoreInfo()->TargetProfile
+                                                                       ? RestoreInfo()
+                                                                             ->TargetProfile
+                                                                             ->ProfilePath
+                                                                       : QString())
+                                        : QFileInfo(m_currentFile).absolutePath();
+            Reporter().Failure(EKavorenError(sidMsgNoDiskSpace, {folder}, e.Message()));
             return false;
         }
         switch (e.ZipErrorCode()) {
@@ -242,6 +305,32 @@ bool TBackupFileLoader::ExtractEntries()
     return false;
 }
 
+bool TBackupFileLoader::HasRoomFor(const QMap<QString, qint64>& bytesByFolder)
+{
+    // Folders on one file system share its free space.
+    QMap<QString, qint64> needed;
+    QMap<QString, QString> folderOf;
+    for (auto it = bytesByFolder.begin(); it != bytesByFolder.end(); ++it) {
+        const QString device = QStorageInfo(it.key()).rootPath();
+        needed[device] += it.value();
+        if (!folderOf.contains(device))
+            folderOf.insert(device, it.key());
+    }
+    for (auto it = needed.begin(); it != needed.end(); ++it) {
+        const QString folder = folderOf.value(it.key());
+        const qint64 available = AvailableBytesAt(folder);
+        if (available < 0 || available >= it.value() + kSpareBytes)
+            continue;
+        // The staging folder lies in the folder the files go to.
+        const QString target = QFileInfo(ExcludeTrailingBackslash(folder)).absolutePath();
+        Reporter().Failure(EKavorenError(
+            sidMsgNoDiskSpace, {target},
+            QStringLiteral("%1 bytes needed, %2 free").arg(it.value()).arg(available)));
+        return false;
+    }
+    return true;
+}
+
 void TBackupFileLoader::ReportRestoreError(const std::exception_ptr& error)
 {
     Reporter().Error(sidMsgRestoreFailed,
@@ -262,8 +351,8 @@ void TBackupFileLoader::HandleStartUnZip(int index)
     ExtractedFiles << zipInfo.SourceFile;
     if (m_checking)
         return;
-    if (zipInfo.Category != m_currentCategory && m_currentCategory)
-        m_currentCategory->FinishExtraction();
+    if (!m_extractedCategories.contains(zipInfo.Category))
+        m_extractedCategories << zipInfo.Category;
     EnterCategoryOf(index);
     zipInfo.Category->AddRestoredFile(zipInfo.SourceFile);
     if (OnFile)
@@ -273,8 +362,7 @@ void TBackupFileLoader::HandleStartUnZip(int index)
 
 void TBackupFileLoader::HandleUnZipComplete()
 {
-    if (m_currentCategory)
-        m_currentCategory->FinishExtraction();
+    // The categories finish their files once they are all in place (Execute).
 }
 
 void TBackupFileLoader::FinishCategories()

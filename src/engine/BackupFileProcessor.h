@@ -161,7 +161,7 @@ protected:
     QString m_currentCategoryID;
     QString m_currentFile;
     int m_currentIndex = -1;
-    bool m_canCancel = true;
+    std::atomic<bool> m_canCancel{true};
     bool m_checking = false;
     std::atomic<bool> m_cancelled{false};
 

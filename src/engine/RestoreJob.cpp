@@ -135,7 +135,7 @@ void TRestoreJob::ApplyMailStoreSelection()
 
 TProcessStatus TRestoreJob::Run(TBackupFileLoader& loader)
 {
-    if (!m_plan || !m_plan->PrepareSignatureFolder())
+    if (!m_plan || !m_plan->CheckSignatureFolder())
         return psPreparationFailed;
     auto info = std::make_unique<TBackupRestoreInfo>();
     const QFileInfo file(m_reader->FileName);

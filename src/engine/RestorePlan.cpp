@@ -253,11 +253,18 @@ bool TRestorePlan::Validate() const
     return true;
 }
 
-bool TRestorePlan::PrepareSignatureFolder() const
+bool TRestorePlan::CheckSignatureFolder() const
 {
     if (!IsCategorySelected(kSignatureCategory) || SignatureFolder.isEmpty())
         return true;
-    if (QDir().mkpath(SignatureFolder) && QFileInfo(SignatureFolder).isDir())
+    // Made by the restore itself, with the files, so that a restore that fails leaves no
+    // folder behind; here only whether it can be made: the nearest folder on its path that
+    // exists must be a folder that may be written.
+    QString existing = QDir::cleanPath(SignatureFolder);
+    while (!QFileInfo::exists(existing) && existing != QDir::cleanPath(QFileInfo(existing).path()))
+        existing = QDir::cleanPath(QFileInfo(existing).path());
+    const QFileInfo nearest(existing);
+    if (QDir::isAbsolutePath(existing) && nearest.isDir() && nearest.isWritable())
         return true;
     qCWarning(lcRestorePlan) << "cannot make the signature folder" << SignatureFolder;
     m_reporter.Error(2006, {SignatureFolder});

@@ -122,9 +122,10 @@ public:
     // The stores' settings, then that something is chosen at all (10262); true when the
     // restore may start.
     bool Validate() const;
-    // Makes the signature folder when the signatures are restored; 2006 when it cannot be
-    // made (a file in its place, no permission). Returns whether the restore may go on.
-    bool PrepareSignatureFolder() const;
+    // When the signatures are restored: whether their folder can be made (the restore makes it
+    // with the files); 2006 when not (a file in its place, no permission). Returns whether the
+    // restore may go on.
+    bool CheckSignatureFolder() const;
 
 private:
     TBCFirefoxBM* Firefox(TAppProfile& profile) const;

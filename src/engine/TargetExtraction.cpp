@@ -28,7 +28,7 @@ public:
     {
         m_staged.reserve(size_t(m_count));
         for (int i = begin; i < end; ++i) {
-            m_staged.emplace_back(items[i].Target);
+            m_staged.emplace_back(items[i].Target, items[i].Replaces);
             m_tasks.append({items[i].ZipIndex, items[i].Size});
         }
     }
@@ -75,6 +75,8 @@ private:
 
     void Advance(bool last)
     {
+        if (!last && m_events.CancelRequested())
+            m_workers.StopAfter(-1);
         while (m_reported < m_count && m_reported <= m_failedAt && m_started[m_reported] &&
                (m_reported == 0 || m_finished[m_reported - 1]))
             m_events.EntryStarted(m_begin + m_reported++);
@@ -139,6 +141,9 @@ void ExtractToTargets(TArchiveWorkers& workers, const QList<TExtractionItem>& it
         while (end < items.size() && items[end].Group == items[begin].Group)
             ++end;
         TGroupExtraction(workers, items, begin, end, password, events).Run();
+        // A stop that came when no entry was being read ends the run as well.
+        if (events.CancelRequested())
+            throw EZipError::FromCode(ZIP_ER_CANCELLED, items[begin].Target);
         begin = end;
     }
 }

@@ -13,6 +13,8 @@ struct TExtractionItem
     qint64 ZipIndex = -1;
     qint64 Size = 0;
     QString Target;
+    // The file it replaces in the end, when it is written somewhere else first; empty: Target.
+    QString Replaces;
     int Group = 0;
 };
 
@@ -26,6 +28,8 @@ public:
     virtual void EntryStarted(int item) = 0;
     // Bytes done so far over all items.
     virtual void BytesDone(qint64 bytes) = 0;
+    // Polled between pieces; true stops the extraction (EZipError, IsCancelled).
+    virtual bool CancelRequested() { return false; }
 };
 
 // Writes the items' entries on the workers' threads. Each entry goes to a temporary file

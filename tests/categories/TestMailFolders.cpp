@@ -1,5 +1,6 @@
 #include "categories/MailFolders.h"
 #include "categories/ThunderbirdCategoryFactory.h"
+#include "common/RestoreStaging.h"
 #include "platform/Trash.h"
 #include "prefs/PrefsFile.h"
 #include "target/ThunderbirdApplication.h"
@@ -107,18 +108,25 @@ void AddToArchive(TTBMailFolders& category, TZipWriter& writer)
 // What the loader does with a category of a backup profile.
 void RestoreFromArchive(TTBMailFolders& category, const OpenArchive& archive)
 {
+    category.ReplacedFolders.clear();
     category.BeforeRestore();
+    // As the loader does: the files beside their targets first, then all put in place.
+    TRestoreStaging staging({});
+    for (const QString& folder : std::as_const(category.ReplacedFolders))
+        QVERIFY(staging.ReplaceFolder(folder));
     QStringList used;
     for (const QString& entry : category.GetFileList()) {
         qint64 index = -1;
         QVERIFY2(archive.Structure->FindEntryIndex(entry, index), qPrintable(entry));
         const QString target = category.GetRestoreFileName(entry, used);
         used.append(target);
-        archive.Reader.ExtractToFile(index, target);
+        archive.Reader.ExtractToFile(index, staging.StagedPath(target));
         category.AddRestoredFile(target);
     }
+    QVERIFY(staging.Commit());
     QVERIFY(category.FinishExtraction());
     QVERIFY(category.FinishRestore());
+    staging.Finish();
 }
 
 // A store's files by their place in the store folder; a file kept outside it (a news
@@ -722,7 +730,9 @@ void TestMailFolders::overrideMode()
     RestoreFromArchive(*setup.Category, *setup.Archive);
 
     // The old store is in the trash, whole; the restored one stands in its place.
-    QCOMPARE(TRecordingTrash::Moved, QStringList{m_home + "t/Mail/Local Folders"});
+    QCOMPARE(TRecordingTrash::Moved.size(), 1);
+    QVERIFY2(TRecordingTrash::Moved[0].startsWith(m_home + "t/Mail/Local Folders (replaced "),
+             qPrintable(TRecordingTrash::Moved[0]));
     QCOMPARE(ReadAll(m_home + "trash/1/Inbox"), oldInbox);
     const QMap<QString, QByteArray> restored = TreeContent(store);
     QCOMPARE(restored.keys(), (QStringList{"Archive", "Archive.sbd/", "Archive.sbd/2025",

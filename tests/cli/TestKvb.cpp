@@ -1,5 +1,6 @@
 // kvb in process: every command's success and failure exits on a copy of the real profile.
 
+#include "platform/StagedFile.h"
 #include "prefs/PrefsFile.h"
 #include "util/FixtureProfiles.h"
 #include "util/KvbRun.h"
@@ -7,6 +8,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +38,59 @@ QByteArray FileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// Every file and folder below folder, hidden ones too: files with their bytes, folders as
+// "name/" with none.
+QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = path.mid(folder.size());
+        if (it.fileInfo().isDir())
+            entries.insert(name + QLatin1Char('/'), {});
+        else
+            entries.insert(name, FileBytes(path));
+    }
+    return entries;
+}
+
+// The names whose entries differ between two snapshots.
+QStringList Differences(const QMap<QString, QByteArray>& a, const QMap<QString, QByteArray>& b)
+{
+    QStringList names;
+    for (auto it = a.begin(); it != a.end(); ++it)
+        if (!b.contains(it.key()) || b.value(it.key()) != it.value())
+            names << it.key();
+    for (auto it = b.begin(); it != b.end(); ++it)
+        if (!a.contains(it.key()))
+            names << it.key();
+    return names;
+}
+
+// The staging folders of restores below folder.
+QStringList StagingFolders(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, {QStringLiteral(".kavoren-restore-*")}, QDir::Dirs | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+// Snapshot without what lies in staging folders.
+QMap<QString, QByteArray> WithoutStaging(QMap<QString, QByteArray> entries)
+{
+    entries.removeIf([](const auto& entry) {
+        return entry.key().contains(QStringLiteral(".kavoren-restore-"));
+    });
+    return entries;
+}
+
+const QStringList kOverrideRestore = {"--mail-mode", "override", "--yes"};
+
 } // namespace
 
 class TestKvb : public QObject
@@ -61,6 +117,9 @@ private slots:
     void restoreRefusals_data();
     void restoreRefusals();
     void exchangeAndEmptyStoresRestoreAllAccounts();
+    void failedOverrideRestoreLeavesTheProfileAsItWas_data();
+    void failedOverrideRestoreLeavesTheProfileAsItWas();
+    void killedRestoreLeavesTheProfileAsItWas();
 
 private:
     std::unique_ptr<ScratchEnvironment> m_env;
@@ -459,5 +518,122 @@ void TestKvb::exchangeAndEmptyStoresRestoreAllAccounts()
              FileBytes(root + QStringLiteral("tb-exchange/Mail/pop.example.invalid/") + message));
 }
 
-QTEST_GUILESS_MAIN(TestKvb)
+void TestKvb::failedOverrideRestoreLeavesTheProfileAsItWas_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("damaged entry") << "damaged" << "[10309]";
+    QTest::newRow("disk full while writing") << "full disk" << "[10266]";
+    QTest::newRow("too little free space") << "no room" << "[10266]";
+}
+
+// The real profile restored over itself, every mail store replaced: a restore that cannot
+// complete leaves every file, folder and prefs.js exactly as they were.
+void TestKvb::failedOverrideRestoreLeavesTheProfileAsItWas()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    const Result backup = Kvb({"backup", "--to", m_target, "--name", "full", "--level", "0"});
+    QCOMPARE(backup.Code, 0);
+    const QString archive = m_target + QStringLiteral("full.kvb");
+    const QString profile = m_env->Home() + QStringLiteral(".thunderbird/tb-real/");
+    const QByteArray prefs = FileBytes(profile + QStringLiteral("prefs.js"));
+    if (fault == QLatin1String("damaged")) {
+        // A byte of a mailbox that lies after the first stores in the archive (stored as is).
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const QByteArray mailbox = FileBytes(profile + QStringLiteral("Mail/pop.example.invalid/Sent"));
+        const qsizetype at = bytes.indexOf(mailbox);
+        QVERIFY(at > 0 && mailbox.size() > 10);
+        bytes[at + 5] = char(bytes[at + 5] ^ 0x55);
+        file.seek(0);
+        file.write(bytes);
+    }
+    std::atomic<qint64> room{2000};
+    if (fault == QLatin1String("full disk"))
+        SetStagedWriteHook([&room](qint64 size) { return (room -= size) >= 0; });
+    if (fault == QLatin1String("no room"))
+        SimulateAvailableBytes(4096);
+    const QMap<QString, QByteArray> before = Snapshot(profile);
+
+    const Result restore = Kvb(QStringList{"restore", archive, "--profile", "tb-real"} +
+                               kOverrideRestore);
+    SetStagedWriteHook({});
+    SimulateAvailableBytes(-1);
+    QCOMPARE(restore.Code, 1);
+    QVERIFY2(restore.Err.contains(message), qPrintable(restore.Err));
+    const QStringList changed = Differences(Snapshot(profile), before);
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QStringLiteral(", "))));
+    QCOMPARE(FileBytes(profile + QStringLiteral("prefs.js")), prefs);
+    QVERIFY(QDir(m_env->Home() + QStringLiteral(".local/share/Trash")).isEmpty());
+
+    // Once the fault is gone the same restore goes through and leaves nothing behind.
+    if (fault == QLatin1String("damaged"))
+        return;
+    const Result again = Kvb(QStringList{"restore", archive, "--profile", "tb-real"} +
+                             kOverrideRestore);
+    QCOMPARE(again.Code, 0);
+    QVERIFY(StagingFolders(m_env->Home()).isEmpty());
+    QCOMPARE(FileBytes(profile + QStringLiteral("Mail/Local Folders/Inbox")),
+             before.value(QStringLiteral("Mail/Local Folders/Inbox")));
+}
+
+// A restore killed while it writes leaves the profile as it was; the next restore removes
+// what the killed one left.
+void TestKvb::killedRestoreLeavesTheProfileAsItWas()
+{
+    const Result backup = Kvb({"backup", "--to", m_target, "--name", "full"});
+    QCOMPARE(backup.Code, 0);
+    const QString profile = m_env->Home() + QStringLiteral(".thunderbird/tb-real/");
+    const QMap<QString, QByteArray> before = Snapshot(profile);
+    const QStringList args = QStringList{"restore", m_target + QStringLiteral("full.kvb"),
+                                         "--profile", "tb-real"} +
+                             kOverrideRestore;
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KAVOREN_KVB_CHILD"), args.join(QLatin1Char('\n')));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForReadyRead(60000));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("writing"));
+    child.kill();
+    QVERIFY(child.waitForFinished());
+
+    QVERIFY(!StagingFolders(profile).isEmpty()); // killed while it wrote
+    const QStringList changed = Differences(WithoutStaging(Snapshot(profile)), before);
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QStringLiteral(", "))));
+
+    const Result next = Kvb(args);
+    QCOMPARE(next.Code, 0);
+    QVERIFY(StagingFolders(m_env->Home()).isEmpty());
+    QVERIFY(QDir(m_env->Home() + QStringLiteral(".local/share/kavoren/restores"))
+                .entryList(QDir::Files | QDir::Hidden)
+                .isEmpty());
+}
+
+// The child of killedRestoreLeavesTheProfileAsItWas: runs the restore, announces its first
+// write and waits there to be killed.
+static int RunChildRestore(const QString& args)
+{
+    SetStagedWriteHook([](qint64) {
+        std::fputs("writing\n", stdout);
+        std::fflush(stdout);
+        QThread::sleep(120);
+        return true;
+    });
+    return RunKvbInProcess(args.split(QLatin1Char('\n'))).Code;
+}
+
+int main(int argc, char** argv)
+{
+    const QString childArgs = qEnvironmentVariable("KAVOREN_KVB_CHILD");
+    if (!childArgs.isEmpty())
+        return RunChildRestore(childArgs);
+    QCoreApplication app(argc, argv);
+    TestKvb test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestKvb.moc"

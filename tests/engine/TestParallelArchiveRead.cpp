@@ -1,5 +1,6 @@
 // The CRC test and the restore on one and on two threads: the same findings, the same files,
-// the same events in the same order, and nothing half-written when an entry is damaged.
+// the same events in the same order, and a target left as it was when an entry is damaged, the
+// restore is cancelled or the disk is full.
 
 #include "engine/ArchiveTest.h"
 #include "engine/ArchiveWorkers.h"
@@ -7,6 +8,7 @@
 #include "engine/BackupFileLoader.h"
 #include "format/FileStructure.h"
 #include "format/ZipArchive.h"
+#include "platform/StagedFile.h"
 #include "util/EngineFixtures.h"
 #include "util/ScriptedMessageService.h"
 
@@ -150,7 +152,9 @@ struct TwoCategoryRestore
     }
 
     // Restores with the given threads; the log gets the category changes and files too.
-    TProcessStatus Restore(int threads)
+    // onFile, when given, hears of each file as well (by its name below the target).
+    TProcessStatus Restore(int threads,
+                           const std::function<void(TBackupFileLoader&, const QString&)>& onFile = {})
     {
         TBackupFileLoader loader(Open());
         loader.ExtractionThreads = threads;
@@ -158,9 +162,11 @@ struct TwoCategoryRestore
         loader.OnCategoryChange = [this](TBackupFileProcessor*, const QString&, const QString& id) {
             log << QStringLiteral("enter ") + id;
         };
-        loader.OnFile = [this, target](TBackupFileProcessor*, const QString& file, TProcessStatus,
-                                       const QString&) {
+        loader.OnFile = [&, this, target](TBackupFileProcessor*, const QString& file,
+                                          TProcessStatus, const QString&) {
             log << QStringLiteral("file ") + file.mid(target.size());
+            if (onFile)
+                onFile(loader, file.mid(target.size()));
         };
         int lastPercent = -1;
         bool monotonic = true;
@@ -197,8 +203,8 @@ private slots:
     void crcTestStopsWhenCancelled_data();
     void crcTestStopsWhenCancelled();
     void restoreGivesTheSameFilesAndHookOrder();
-    void damagedEntryStopsTheRestoreCleanly_data();
-    void damagedEntryStopsTheRestoreCleanly();
+    void interruptedRestoreLeavesTheTargetAsItWas_data();
+    void interruptedRestoreLeavesTheTargetAsItWas();
     void stopHoldsWhenSentOutsideARun_data();
     void stopHoldsWhenSentOutsideARun();
 };
@@ -356,13 +362,14 @@ void TestParallelArchiveRead::stopHoldsWhenSentOutsideARun()
 void TestParallelArchiveRead::restoreGivesTheSameFilesAndHookOrder()
 {
     ScriptedMessageService messages;
-    // The preparation enters each category once before anything is extracted.
+    // The preparation enters each category once before anything is extracted; the categories
+    // finish once all files are in place.
     const QStringList expected =
         kPreparation + QStringList{QStringLiteral("enter Test_A")} +
-        FilesOf(QStringLiteral("a/"), kFilesA) +
-        QStringList{QStringLiteral("finish Test_A, 0 missing"), QStringLiteral("enter Test_B")} +
+        FilesOf(QStringLiteral("a/"), kFilesA) + QStringList{QStringLiteral("enter Test_B")} +
         FilesOf(QStringLiteral("b/"), kFilesB) +
-        QStringList{QStringLiteral("finish Test_B, 0 missing")};
+        QStringList{QStringLiteral("finish Test_A, 0 missing"),
+                    QStringLiteral("finish Test_B, 0 missing")};
     for (int threads : {1, 2}) {
         TwoCategoryRestore restore;
         restore.Back();
@@ -371,41 +378,88 @@ void TestParallelArchiveRead::restoreGivesTheSameFilesAndHookOrder()
         QCOMPARE(restore.log, expected);
         QCOMPARE(ReadTree(restore.Path(QStringLiteral("target/a/"))), kFilesA);
         QCOMPARE(ReadTree(restore.Path(QStringLiteral("target/b/"))), kFilesB);
+        // No staging folder stays behind.
+        QCOMPARE(FolderEntries(restore.dir.path()),
+                 (QStringList{QStringLiteral("backups"), QStringLiteral("source"),
+                              QStringLiteral("target")}));
+        QCOMPARE(FolderEntries(restore.Path(QStringLiteral("target"))),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     }
 }
 
-void TestParallelArchiveRead::damagedEntryStopsTheRestoreCleanly_data()
+void TestParallelArchiveRead::interruptedRestoreLeavesTheTargetAsItWas_data()
 {
-    crcTestFindsDamagedEntriesInArchiveOrder_data();
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QList<uint16_t>>("messages");
+    for (int threads : {1, 2}) {
+        const QByteArray suffix = threads == 1 ? " (one thread)" : " (two threads)";
+        QTest::newRow("damaged entry" + suffix) << threads << "damaged" << int(psArchiveFailed)
+                                                << QList<uint16_t>{10308, 10309};
+        QTest::newRow("cancel" + suffix)
+            << threads << "cancel" << int(psCancelled) << QList<uint16_t>{};
+        // The disk fills up while the files are written...
+        QTest::newRow("full disk" + suffix)
+            << threads << "full disk" << int(psArchiveFailed) << QList<uint16_t>{10266};
+        // ...or is too full from the start: then nothing is written at all.
+        QTest::newRow("no room" + suffix)
+            << threads << "no room" << int(psArchiveFailed) << QList<uint16_t>{10266};
+    }
 }
 
-void TestParallelArchiveRead::damagedEntryStopsTheRestoreCleanly()
+void TestParallelArchiveRead::interruptedRestoreLeavesTheTargetAsItWas()
 {
     QFETCH(int, threads);
-    ScriptedMessageService messages;
+    QFETCH(QString, fault);
+    QFETCH(int, status);
+    QFETCH(QList<uint16_t>, messages);
+    ScriptedMessageService shown;
     TwoCategoryRestore restore;
     restore.Back();
-    DamageEntryData(restore.BackupPath(), QStringLiteral("TreeA/a3.txt"));
-    WriteFiles(restore.Path(QStringLiteral("target/a/")),
-               {{QStringLiteral("a3.txt"), QByteArray("what the user had")}});
+    // The target holds older copies of some of the files, and files of its own.
+    const QString target = restore.Path(QStringLiteral("target/"));
+    WriteFiles(target + QStringLiteral("a/"), {{QStringLiteral("a3.txt"), "what the user had"},
+                                               {QStringLiteral("mine.txt"), "only here"}});
+    WriteFiles(target + QStringLiteral("b/"), {{QStringLiteral("b1.txt"), "older b1"}});
+    const QMap<QString, QByteArray> before = ReadTree(target);
+    const QStringList entriesBefore = FolderEntries(target);
 
-    QCOMPARE(restore.Restore(threads), psArchiveFailed);
-    QCOMPARE(messages.count(), 1);
-    QVERIFY(QList<uint16_t>({10308, 10309}).contains(messages.shownIds().first()));
-    // The entries before the damaged one are restored, as one thread restores them; the
-    // damaged one keeps what was there, and those after it are not written at all. Hidden
-    // files count too: no temporary file is left behind.
-    QCOMPARE(restore.log,
-             kPreparation +
-                 (QStringList{QStringLiteral("enter Test_A"), QStringLiteral("file a/0big.bin"),
-                              QStringLiteral("file a/a1.txt"), QStringLiteral("file a/a2.txt"),
-                              QStringLiteral("file a/a3.txt")}));
-    QMap<QString, QByteArray> expected = kFilesA;
-    expected[QStringLiteral("a3.txt")] = "what the user had";
-    expected.remove(QStringLiteral("a4.txt"));
-    expected.remove(QStringLiteral("sub/a5.txt"));
-    QCOMPARE(ReadTree(restore.Path(QStringLiteral("target/a/"))), expected);
-    QVERIFY(!QFile::exists(restore.Path(QStringLiteral("target/b"))));
+    std::function<void(TBackupFileLoader&, const QString&)> onFile;
+    if (fault == QLatin1String("damaged"))
+        DamageEntryData(restore.BackupPath(), QStringLiteral("TreeB/b2.txt"));
+    if (fault == QLatin1String("cancel"))
+        onFile = [](TBackupFileLoader& loader, const QString& file) {
+            if (file == QLatin1String("b/b1.txt"))
+                loader.Cancel();
+        };
+    std::atomic<qint64> room{1 << 20};
+    if (fault == QLatin1String("full disk"))
+        SetStagedWriteHook([&room](qint64 size) { return (room -= size) >= 0; });
+    if (fault == QLatin1String("no room"))
+        SimulateAvailableBytes(1000);
+    const TProcessStatus result = restore.Restore(threads, onFile);
+    SetStagedWriteHook({});
+    SimulateAvailableBytes(-1);
+
+    QCOMPARE(int(result), status);
+    QCOMPARE(shown.count(), messages.isEmpty() ? 0 : 1);
+    if (!messages.isEmpty())
+        QVERIFY(messages.contains(shown.shownIds().first()));
+    // Byte for byte as before, and no staging folder left behind (hidden files count).
+    QCOMPARE(ReadTree(target), before);
+    QCOMPARE(FolderEntries(target), entriesBefore);
+    QCOMPARE(FolderEntries(target + QStringLiteral("a")),
+             (QStringList{QStringLiteral("a3.txt"), QStringLiteral("mine.txt")}));
+    QCOMPARE(FolderEntries(target + QStringLiteral("b")), QStringList{QStringLiteral("b1.txt")});
+    QCOMPARE(FolderEntries(restore.dir.path()),
+             (QStringList{QStringLiteral("backups"), QStringLiteral("source"),
+                          QStringLiteral("target")}));
+    // The categories never finished: none of them saw files that are not there.
+    QVERIFY2(!restore.log.join(QLatin1Char('\n')).contains(QStringLiteral("finish")),
+             qPrintable(restore.log.join(QLatin1Char('\n'))));
+    if (fault == QLatin1String("no room"))
+        QVERIFY(!restore.log.join(QLatin1Char('\n')).contains(QStringLiteral("file ")));
 }
 
 QTEST_GUILESS_MAIN(TestParallelArchiveRead)

@@ -1,5 +1,7 @@
 #include "util/CategoryRoundTrip.h"
 
+#include "common/RestoreStaging.h"
+
 #include "categories/BackupCategory.h"
 #include "format/FileInfoIni.h"
 
@@ -116,23 +118,34 @@ QStringList TOpenedBackup::RestoreInto(TAppProfile& target, const QList<int>& in
     AllFinished = true;
     for (int index : indexes) {
         TBackupCategory* category = Category(index);
+        category->ReplacedFolders.clear();
         if (!category->HasData() || !category->BeforeRestore())
             continue;
+        // As the loader does: the files beside their targets first, then all put in place.
+        TRestoreStaging staging({});
+        for (const QString& folder : std::as_const(category->ReplacedFolders))
+            if (!staging.ReplaceFolder(folder))
+                throw std::runtime_error("no staging folder beside the replaced folder");
         for (const QString& entry : category->GetFileList()) {
             const QString file = category->GetRestoreFileName(entry, used);
             qint64 entryIndex = -1;
             if (!m_structure->FindEntryIndex(entry, entryIndex))
                 throw EDMFileNotInZip(entry);
-            QDir().mkpath(QFileInfo(file).absolutePath());
-            m_zip.ExtractToFile(entryIndex, file);
+            const QString staged = staging.StagedPath(file);
+            if (staged.isEmpty())
+                throw std::runtime_error("no staging folder beside the file");
+            m_zip.ExtractToFile(entryIndex, staged);
             used.append(file);
             category->AddRestoredFile(file);
         }
+        if (!staging.Commit())
+            throw std::runtime_error("the staged files could not be put in place");
         if (!category->FinishExtraction())
             AllFinished = false;
         FailedFiles.append(category->FailedFiles);
         if (!category->FinishRestore())
             AllFinished = false;
+        staging.Finish();
     }
     return used;
 }

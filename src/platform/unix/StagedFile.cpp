@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStorageInfo>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,7 +37,17 @@ QString TemporaryPathFor(const QString& target)
 
 } // namespace
 
-TStagedFile::TStagedFile(const QString& target) : m_target(target) {}
+namespace {
+
+std::atomic<qint64> g_reportedFree{-1};
+std::function<bool(qint64)> g_writeHook;
+
+} // namespace
+
+TStagedFile::TStagedFile(const QString& target, const QString& replaces)
+    : m_target(target), m_replaces(replaces.isEmpty() ? target : replaces)
+{
+}
 
 TStagedFile::~TStagedFile()
 {
@@ -45,6 +58,7 @@ TStagedFile::TStagedFile(TStagedFile&& other) noexcept
     : m_target(std::move(other.m_target)), m_temporary(std::exchange(other.m_temporary, {})),
       m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error)
 {
+    m_replaces = std::move(other.m_replaces);
 }
 
 TStagedFile& TStagedFile::operator=(TStagedFile&& other) noexcept
@@ -52,6 +66,7 @@ TStagedFile& TStagedFile::operator=(TStagedFile&& other) noexcept
     if (this != &other) {
         Discard();
         m_target = std::move(other.m_target);
+        m_replaces = std::move(other.m_replaces);
         m_temporary = std::exchange(other.m_temporary, {});
         m_fd = std::exchange(other.m_fd, -1);
         m_error = other.m_error;
@@ -75,7 +90,7 @@ bool TStagedFile::Open()
     Discard();
     // A link at the target is replaced itself, never followed: what is written stays in the
     // target's folder.
-    const QByteArray target = QFile::encodeName(m_target);
+    const QByteArray target = QFile::encodeName(m_replaces);
     struct stat existing = {};
     const bool exists = ::lstat(target.constData(), &existing) == 0;
     const bool replaces = exists && S_ISREG(existing.st_mode);
@@ -108,6 +123,10 @@ bool TStagedFile::Open()
 
 bool TStagedFile::Write(const char* data, qint64 size)
 {
+    if (g_writeHook && !g_writeHook(size)) {
+        errno = ENOSPC;
+        return Fail();
+    }
     while (size > 0) {
         const ssize_t n = ::write(m_fd, data, size_t(size));
         if (n < 0) {
@@ -194,4 +213,22 @@ bool FlushFileSystemsToDisk(const QStringList& paths)
             ::close(fd);
     }
     return ok;
+}
+
+qint64 AvailableBytesAt(const QString& folder)
+{
+    if (g_reportedFree.load() >= 0)
+        return g_reportedFree.load();
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+void SimulateAvailableBytes(qint64 bytes)
+{
+    g_reportedFree = bytes;
+}
+
+void SetStagedWriteHook(std::function<bool(qint64)> hook)
+{
+    g_writeHook = std::move(hook);
 }
