@@ -2,6 +2,7 @@
 
 #include "common/FileFunctions.h"
 #include "common/Messages.h"
+#include "common/PrivateTempFolder.h"
 #include "common/StringIds.h"
 #include "common/SystemFunctions.h"
 #include "common/TextFunctions.h"
@@ -61,6 +62,31 @@ QString ProgramTempFolder()
             return g_tempFolder;
     }
     return IncludeTrailingBackslash(TempFolder());
+}
+
+TProgramTempScope::TProgramTempScope(const QString& parent)
+{
+    {
+        QMutexLocker lock(&g_tempFolderLock);
+        m_previous = g_tempFolder;
+    }
+    m_folder = std::make_unique<TPrivateTempFolder>(parent);
+    // Where the chosen folder cannot take one, the system's temporary folder can.
+    if (!m_folder->IsValid() && !parent.isEmpty())
+        m_folder = std::make_unique<TPrivateTempFolder>(QString());
+    if (m_folder->IsValid())
+        SetProgramTempFolder(m_folder->Path());
+}
+
+TProgramTempScope::~TProgramTempScope()
+{
+    QMutexLocker lock(&g_tempFolderLock);
+    g_tempFolder = m_previous;
+}
+
+QString TProgramTempScope::Path() const
+{
+    return m_folder->IsValid() ? m_folder->Path() : ProgramTempFolder();
 }
 
 void TBackupCategory::InitCategory()

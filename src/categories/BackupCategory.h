@@ -11,6 +11,7 @@
 class TAppProfile;
 class TBackupFileStructure;
 class TFileInfoIni;
+class TPrivateTempFolder;
 
 // Raised by a category with one of its numbered texts; the processors catch it per category
 // and show the text inside their own message. what() is the same text.
@@ -55,6 +56,23 @@ public:
 // application sets it from the options; until then the system's temporary folder.
 void SetProgramTempFolder(const QString& folder);
 QString ProgramTempFolder();
+
+// While it lives, ProgramTempFolder is a folder of the run's own (TPrivateTempFolder) inside
+// parent (empty: the system's temporary folder); the previous one is put back when it goes.
+class TProgramTempScope
+{
+public:
+    explicit TProgramTempScope(const QString& parent);
+    ~TProgramTempScope();
+    TProgramTempScope(const TProgramTempScope&) = delete;
+    TProgramTempScope& operator=(const TProgramTempScope&) = delete;
+    // Ends with "/".
+    QString Path() const;
+
+private:
+    std::unique_ptr<TPrivateTempFolder> m_folder;
+    QString m_previous;
+};
 
 // One unit of user data that is backed up and restored as a whole. A category belongs to one
 // profile: for a profile on disk it finds the profile's files, for the profile recorded in a

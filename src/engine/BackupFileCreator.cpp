@@ -107,6 +107,9 @@ void TBackupFileCreator::Execute()
 {
     BeginExecute();
     ResetLists();
+    // The categories' export files go into a folder of this run's own, never under fixed
+    // names into a folder that others share.
+    const TProgramTempScope temp(m_info->TempFolder);
     try {
         PrepareCategories();
     } catch (const std::exception& e) {

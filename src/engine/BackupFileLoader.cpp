@@ -89,6 +89,9 @@ void TBackupFileLoader::Execute()
     m_extractedCategories.clear();
     // What a killed restore left is undone before this one looks at the target.
     TRestoreStaging::RecoverInterrupted(RestoreJournalFolder());
+    // Files that the categories only read (preferences, account settings) go into a folder of
+    // this run's own, never under fixed names into a folder that others share.
+    const TProgramTempScope temp(RestoreInfo()->TempFolder);
 
     try {
         TakeArchiveFromReader();
@@ -148,6 +151,7 @@ void TBackupFileLoader::PrepareCategories()
         if (!category)
             continue;
         m_currentCategory = category;
+        category->SetRestoreTempPath(ProgramTempFolder());
         PrepareCategory(category, usedTargets);
     }
     m_currentCategory = nullptr;
