@@ -35,10 +35,17 @@ enum : uint16_t {
     sidFormatFailure = 2020,
     sidConfirmDeleteFolder = 2022,
 
+    sidNoBackupFileFound = 10086,
     sidInvalidPassword = 10087,
     sidErrorInProcessing = 10089,
     sidInvalidFileFormat = 10094,
+    sidNotABackupFile = 10095,
     sidBackupUnreadable = 10096,
+    sidViewerFaultyBackup = 10082,
+    sidViewerStartTest = 10101,
+    sidViewerNoErrorsFound = 10102,
+    sidViewerTestAborted = 10103,
+    sidViewerNotVerified = 1173,
 
     sidMsgAppActive = 10256,
     sidMsgCloseBackupWizard = 10259,

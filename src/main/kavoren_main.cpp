@@ -11,6 +11,7 @@
 #include "gui/TranslationManager.h"
 #include "gui/backup/BackupManager.h"
 #include "gui/backup/WizardScreenshots.h"
+#include "gui/viewer/ViewerManager.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ int main(int argc, char* argv[])
     InstallDesktop(std::make_unique<TGuiDesktop>());
     SubManagerFactories().TranslationManager = &MakeTranslationManager;
     SubManagerFactories().BackupManager = &MakeBackupManager;
+    SubManagerFactories().ViewerManager = &MakeViewerManager;
 
     const QString shots = qEnvironmentVariable("KAVOREN_SCREENSHOTS");
     // The pictures of a dark desktop: a dark palette as such a desktop hands it to the program.
