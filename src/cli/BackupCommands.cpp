@@ -48,12 +48,14 @@ int TBackupCommand::Execute(const QCommandLineParser& parser, TCliContext& conte
         warned);
     if (!GoOnWhileRunning(context, 10256) || !job->Validate())
         return ecFailed;
-    const int code = RunBackupJob(*job, context);
+    QList<TLeftOutItem> leftOut;
+    const int code = RunBackupJob(*job, context, &leftOut);
     if (code == ecFailed)
         return code;
     if (parser.isSet(QStringLiteral("json"))) {
         QJsonObject result{{QStringLiteral("file"), job->BackupPath()},
-                           {QStringLiteral("warnings"), code == ecWarnings || warned}};
+                           {QStringLiteral("warnings"), code == ecWarnings || warned},
+                           {QStringLiteral("leftOut"), LeftOutAsJson(leftOut)}};
         context.Out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
     } else {
         context.Out << job->BackupPath() << '\n';

@@ -4,12 +4,29 @@
 #include "engine/BackupFileCreator.h"
 #include "engine/BackupJob.h"
 
+#include <QJsonObject>
+
 namespace {
 
 void PrintLines(QTextStream& stream, const QStringList& lines)
 {
     for (const QString& line : lines)
         stream << line << '\n';
+}
+
+QString ReasonName(TLeftOutReason reason)
+{
+    switch (reason) {
+    case TLeftOutReason::Vanished:
+        return QStringLiteral("vanished");
+    case TLeftOutReason::Unreadable:
+        return QStringLiteral("unreadable");
+    case TLeftOutReason::CategoryFailed:
+        return QStringLiteral("category failed");
+    case TLeftOutReason::FolderGone:
+        return QStringLiteral("folder gone");
+    }
+    return QString();
 }
 
 } // namespace
@@ -26,7 +43,20 @@ int ExitCodeOfStatus(int status)
     }
 }
 
-int RunBackupJob(TBackupJob& job, TCliContext& context)
+QJsonArray LeftOutAsJson(const QList<TLeftOutItem>& items)
+{
+    QJsonArray list;
+    for (const TLeftOutItem& item : items) {
+        QJsonObject object{{QStringLiteral("item"), item.What},
+                           {QStringLiteral("reason"), ReasonName(item.Reason)}};
+        if (!item.Detail.isEmpty())
+            object.insert(QStringLiteral("detail"), item.Detail);
+        list.append(object);
+    }
+    return list;
+}
+
+int RunBackupJob(TBackupJob& job, TCliContext& context, QList<TLeftOutItem>* leftOut)
 {
     TBackupFileCreator creator;
     if (context.ErrIsTerminal) {
@@ -42,10 +72,14 @@ int RunBackupJob(TBackupJob& job, TCliContext& context)
         PrintLines(context.Err, creator.MissingFiles);
         PrintLines(context.Err, creator.SizeErrorFiles);
     }
-    if (status == psSucceededWithWarnings) {
-        PrintLines(context.Err, creator.GetSkippedReport());
-        PrintLines(context.Err, creator.GetNotFoundReport());
-    }
+    // Whatever the checks found, the user learns what the backup does not hold.
+    const QList<TLeftOutItem> missing = creator.LeftOut();
+    for (const TLeftOutItem& item : missing)
+        context.Err << QStringLiteral("kvb: not in the backup (%1): %2%3\n")
+                           .arg(ReasonName(item.Reason), item.What,
+                                item.Detail.isEmpty() ? QString() : QStringLiteral(": ") + item.Detail);
+    if (leftOut)
+        *leftOut = missing;
     context.Err.flush();
     return ExitCodeOfStatus(status);
 }

@@ -73,6 +73,7 @@ enum : uint16_t {
     sidMsgSomeFilesNotInZip = 10311,
     sidMsgFilesNotInZip = 10312,
     sidCategoryFilesNotCreated = 10350,
+    sidReportFoldersGone = 10388,
 
     sidMakerWebsiteURL = 24000,
     sidSupportMailAddress = 24001,

@@ -447,7 +447,7 @@ void TBackupFileCreator::RunChecks()
     }
     if (failed)
         SetStatus(psSucceededWithErrors);
-    else if (HasSkippedFiles() || HasNotFoundFiles())
+    else if (HasSkippedFiles() || HasNotFoundFiles() || !info.GoneFolders.isEmpty())
         SetStatus(psSucceededWithWarnings);
     else
         SetStatus(psSucceeded);
@@ -478,4 +478,17 @@ bool TBackupFileCreator::CompletenessCheckFails()
         }
     }
     return problem;
+}
+
+QList<TLeftOutItem> TBackupFileCreator::LeftOut() const
+{
+    QList<TLeftOutItem> items;
+    if (const TBackupCreationInfo* info = CreationInfo())
+        for (const QString& folder : info->GoneFolders)
+            items.append({folder, TLeftOutReason::FolderGone, QString()});
+    for (const TZipInfo& file : NotFoundFiles)
+        items.append({file.SourceFile, TLeftOutReason::Vanished, QString()});
+    for (const TSkippedFileInfo& file : SkippedFiles)
+        items.append({file.FileName, TLeftOutReason::Unreadable, QString()});
+    return items;
 }

@@ -9,6 +9,22 @@
 // Writes a backup file from categories of a profile on disk: asks each category for its files
 // and their entry names, writes the archive with the backup's information as its comment,
 // lets the categories clean up and verifies the result.
+// Why something chosen for a backup is not in it.
+enum class TLeftOutReason : uint8_t
+{
+    Vanished,       // the file was gone when it was to be read
+    Unreadable,     // the file could not be opened or read (in use, no permission)
+    CategoryFailed, // the whole category failed; Detail says why
+    FolderGone,     // an automatic run's folder no longer exists
+};
+
+struct TLeftOutItem
+{
+    QString What; // a file or folder path, or a category's name
+    TLeftOutReason Reason;
+    QString Detail;
+};
+
 class TBackupFileCreator : public TBackupFileProcessor, private IEntryReadEvents
 {
 public:
@@ -29,6 +45,8 @@ public:
     void SetEntrySourceFactory(std::unique_ptr<IEntrySourceFactory> factory);
     // The information text that becomes the archive comment.
     QString InformationText() const;
+    // Everything of the last Execute that was chosen but is not in the backup, and why.
+    QList<TLeftOutItem> LeftOut() const;
 
 protected:
     void HandleStartZip(int index, qint64 size) override;

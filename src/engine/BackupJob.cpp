@@ -60,11 +60,16 @@ bool TBackupJob::ApplyParameterFile(const TParameterFile& file,
     }
     SetProfile(found);
 
+    m_goneFolders.clear();
     for (int i = 0; i < kMailCategoryCount && i < found->CategoryCount; ++i) {
         MailGroups[i].CheckAll(false);
         const int index = file.IndexOfSelection(found->GetCategory(i)->CategoryID);
-        if (index >= 0)
-            MailGroups[i].ApplySelection(file.FileSelections[index].Lines);
+        if (index < 0)
+            continue;
+        const TFileSelection& selection = file.FileSelections[index];
+        const QStringList unmatched = MailGroups[i].ApplySelection(selection.Lines);
+        MailGroups[i].CheckWholeStores(file.WholeStores.value(selection.CategoryIndex));
+        m_goneFolders.append(MailGroups[i].MissingFolders(unmatched));
     }
     for (int i = 0; i < CategoryFlags.size() && i < file.CategoryFlags.size(); ++i)
         CategoryFlags[i] = file.CategoryFlags[i];
@@ -149,6 +154,7 @@ std::unique_ptr<TBackupCreationInfo> TBackupJob::CreateProcessingInfo(const QDat
     info->DoCompleteCheck = m_options.Options.DoCompleteCheck;
     info->UseLockbridge = m_options.DoAutoRun;
     info->Password = Target.EffectivePassword();
+    info->GoneFolders = m_goneFolders;
 
     ApplyMailStoreSelection();
     for (int i = 0; i < m_profile->CategoryCount; ++i)
@@ -184,13 +190,17 @@ void TBackupJob::SaveParameterFile(TParameterFile& file, const QString& path)
     ApplyMailStoreSelection();
     TBoolArray flags;
     TFileSelections selections;
+    TWholeStores wholeStores;
     for (int i = 0; i < m_profile->CategoryCount; ++i) {
         flags.append(IsCategorySelected(i));
         TBackupCategory* category = m_profile->GetCategory(i);
         if (auto* selection = category->QueryInterface<IMailFolderSelection>()) {
             const QStringList lines = selection->GetSelectedItems();
             selections.append({i, category->CategoryID, int(lines.size()), lines});
+            if (i < kMailCategoryCount && IsCategorySelected(i) &&
+                !MailGroups[i].WholeStores().isEmpty())
+                wholeStores.insert(i, MailGroups[i].WholeStores());
         }
     }
-    file.SaveToFile(path, info, selections, flags);
+    file.SaveToFile(path, info, selections, flags, wholeStores);
 }

@@ -63,6 +63,9 @@ public:
     QStringList DeleteOldBackups(const QDateTime& now = TheClock().Now()) const;
 
     QString BackupPath() const { return Target.FilePath(); }
+    // The folders the applied parameter file listed that no longer exist; the backup is made
+    // without them and ends with warnings.
+    const QStringList& GoneFolders() const { return m_goneFolders; }
 
 private:
     void ApplyMailStoreSelection();
@@ -71,4 +74,5 @@ private:
     TJobReporter& m_reporter;
     TAppProfile* m_profile = nullptr;
     std::array<TMailStoreProcessingInfoList, kMailCategoryCount> m_mailInfos;
+    QStringList m_goneFolders;
 };

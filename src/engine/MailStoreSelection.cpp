@@ -89,6 +89,16 @@ QStringList TMailStoreChoice::ApplySelection(const QStringList& keys)
     return rest;
 }
 
+bool TMailStoreChoice::IsWhole() const
+{
+    if (!OneSelected() || m_accounts.size() != m_store->Accounts.Count())
+        return false;
+    for (const TTBMailFolder* folder : FoldersInTreeOrder())
+        if (!m_folders.contains(folder) && !(m_forRestore && folder->NoMailbox))
+            return false;
+    return true;
+}
+
 std::unique_ptr<TMailStoreProcessingInfo> TMailStoreChoice::ProcessingInfo() const
 {
     auto info = std::make_unique<TMailStoreProcessingInfo>();
@@ -145,6 +155,56 @@ QStringList TMailStoreGroupChoice::ApplySelection(const QStringList& keys)
     for (auto& store : m_stores)
         rest = store->ApplySelection(rest);
     return rest;
+}
+
+QStringList TMailStoreGroupChoice::WholeStores() const
+{
+    QStringList keys;
+    for (const auto& store : m_stores)
+        if (store->IsWhole() && !store->Store()->ServerKey.isEmpty())
+            keys.append(store->Store()->ServerKey);
+    return keys;
+}
+
+void TMailStoreGroupChoice::CheckWholeStores(const QStringList& serverKeys)
+{
+    for (auto& store : m_stores)
+        if (serverKeys.contains(store->Store()->ServerKey))
+            store->CheckAll(true);
+}
+
+QStringList TMailStoreGroupChoice::MissingFolders(const QStringList& unmatched) const
+{
+    // The folder a listed file belongs to: a mailbox and its index, a message of a maildir
+    // folder, a file of the folder's ".mozmsgs" directory.
+    auto folderOf = [](QString line) {
+        for (const QString& inner : {QStringLiteral("/cur/"), QStringLiteral(".mozmsgs/")}) {
+            const qsizetype at = line.lastIndexOf(inner);
+            if (at > 0)
+                line.truncate(at);
+        }
+        if (line.endsWith(QLatin1String(".msf"), Qt::CaseInsensitive))
+            line.chop(4);
+        return line;
+    };
+    QStringList existing;
+    QStringList storeFiles;
+    for (const auto& store : m_stores) {
+        for (const TTBMailFolder* folder : store->FoldersInTreeOrder())
+            existing.append(folder->FolderDir + folder->Name);
+        for (const QString& name : store->Store()->SpecialFileNames)
+            storeFiles.append(store->Store()->Directory + name);
+    }
+    QStringList missing;
+    for (const QString& line : unmatched) {
+        if (line.startsWith(QLatin1String(kSelectedAccountMarker)) ||
+            storeFiles.contains(line, Qt::CaseInsensitive))
+            continue;
+        const QString folder = folderOf(line);
+        if (!existing.contains(folder) && !missing.contains(folder))
+            missing.append(folder);
+    }
+    return missing;
 }
 
 int TMailStoreGroupChoice::CheckCount() const

@@ -34,6 +34,10 @@ public:
     // of whose files is among keys; returns the keys that matched nothing here.
     QStringList ApplySelection(const QStringList& keys);
 
+    // Every account and every folder of the store is chosen: a parameter file then records the
+    // store as a whole, so that a later run takes the folders made since.
+    bool IsWhole() const;
+
     int CheckCount() const { return int(m_accounts.size() + m_folders.size()); }
     bool OneSelected() const { return CheckCount() > 0; }
     bool OneAccountSelected() const { return !m_accounts.isEmpty(); }
@@ -94,6 +98,15 @@ public:
     void CheckAll(bool checked);
     // Each store in turn takes the keys the ones before it left; returns what none matched.
     QStringList ApplySelection(const QStringList& keys);
+
+    // The server keys of the stores chosen whole.
+    QStringList WholeStores() const;
+    // Chooses everything of each store whose server key is listed.
+    void CheckWholeStores(const QStringList& serverKeys);
+    // Of the lines a parameter file listed and that matched nothing here: the folders that no
+    // longer exist in any store, one path each ("<store folder>/<folder>"). Store-level files
+    // and single messages of a folder that still exists are not folders that went away.
+    QStringList MissingFolders(const QStringList& unmatched) const;
 
     int CheckCount() const;
     int Count() const { return int(m_stores.size()); }

@@ -77,17 +77,23 @@ QByteArray TParameterFile::ToBytes() const
             text += line + QStringLiteral("\r\n");
         writer.WriteText(text);
     }
+    // One text per selection, after the selections: the stores of its category chosen whole.
+    writer.WriteInteger(int(FileSelections.size()));
+    for (const TFileSelection& selection : FileSelections)
+        writer.WriteText(WholeStores.value(selection.CategoryIndex).join(QStringLiteral("\r\n")));
 
     return writer.Data();
 }
 
 void TParameterFile::SaveToFile(const QString& path, const TBasicBackupInfo& info,
-                                const TFileSelections& selections, const TBoolArray& flags)
+                                const TFileSelections& selections, const TBoolArray& flags,
+                                const TWholeStores& wholeStores)
 {
     FileName = WithParameterExtension(path);
     BackupInfo = info;
     CategoryFlags = flags;
     FileSelections = selections;
+    WholeStores = wholeStores;
 
     // A folder that cannot be made lets the file fail to open, with the system's reason.
     QDir().mkpath(QFileInfo(FileName).absolutePath());
@@ -180,6 +186,16 @@ void TParameterFile::ReadValues(TTaggedReader& reader)
         selection.Lines = SplitTextLines(reader.ReadText());
         Require(selection.Lines.size() == selection.LineCount);
         FileSelections.append(selection);
+    }
+    // Files written before stores were recorded whole end here.
+    WholeStores.clear();
+    if (reader.AtEnd())
+        return;
+    Require(reader.ReadInteger() == FileSelections.size());
+    for (const TFileSelection& selection : FileSelections) {
+        const QStringList keys = SplitTextLines(reader.ReadText());
+        if (!keys.isEmpty())
+            WholeStores.insert(selection.CategoryIndex, keys);
     }
 }
 

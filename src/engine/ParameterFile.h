@@ -4,6 +4,7 @@
 #include "common/Version.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -31,6 +32,10 @@ struct TFileSelection
     QStringList Lines;
 };
 using TFileSelections = QList<TFileSelection>;
+// Per category index, the server keys of the stores chosen whole: a run takes all their
+// folders, also those made after the file was written. Kept after every value older readers
+// know, so that they never reach it.
+using TWholeStores = QMap<int, QStringList>;
 using TBoolArray = QList<bool>;
 
 enum TParameterLoadResult : uint8_t
@@ -84,6 +89,7 @@ public:
     TBasicBackupInfo BackupInfo;
     TBoolArray CategoryFlags;
     TFileSelections FileSelections;
+    TWholeStores WholeStores;
     uint8_t LoadResult = plrNotLoaded;
 
     // path with ".kvp" appended unless it already ends in exactly that ("x.txt" gives
@@ -94,7 +100,8 @@ public:
     // path written. The file is replaced atomically and created for its owner only. Raises
     // EParameterFileError.
     void SaveToFile(const QString& path, const TBasicBackupInfo& info,
-                    const TFileSelections& selections, const TBoolArray& flags);
+                    const TFileSelections& selections, const TBoolArray& flags,
+                    const TWholeStores& wholeStores = {});
     // The file's bytes for these values (the values 1 to 16 in order).
     QByteArray ToBytes() const;
     // Reads the values from the bytes of a file; LoadResult becomes 1 or 6.

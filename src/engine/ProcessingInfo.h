@@ -60,6 +60,9 @@ public:
     bool DoCompleteCheck = true;
     bool UseLockbridge = false;
     ILockbridge* Lockbridge = nullptr; // used only with UseLockbridge; may be null
+    // Folders an automatic run was told to back up that no longer exist: the backup names
+    // them and ends with warnings.
+    QStringList GoneFolders;
 };
 
 class TBackupFileStructure;

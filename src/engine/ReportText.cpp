@@ -1,5 +1,6 @@
 #include "engine/ReportText.h"
 
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "engine/BackupFileCreator.h"
 
@@ -88,6 +89,8 @@ TReportText BackupWarningReport(const TBackupFileProcessor& creator)
     report.AddWrappedText(GetString(10380));
     AddSection(report, 10381, creator.GetSkippedReport());
     AddSection(report, 10386, creator.GetNotFoundReport());
+    if (const auto* info = dynamic_cast<const TBackupCreationInfo*>(creator.ProcessingInfo()))
+        AddSection(report, sidReportFoldersGone, info->GoneFolders);
     report.AddWrappedText(GetString(10379));
     return report;
 }

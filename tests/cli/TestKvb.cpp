@@ -120,6 +120,7 @@ private slots:
     void failedOverrideRestoreLeavesTheProfileAsItWas_data();
     void failedOverrideRestoreLeavesTheProfileAsItWas();
     void killedRestoreLeavesTheProfileAsItWas();
+    void scheduledRunsFollowTheFolders();
 
 private:
     std::unique_ptr<ScratchEnvironment> m_env;
@@ -516,6 +517,41 @@ void TestKvb::exchangeAndEmptyStoresRestoreAllAccounts()
     const QString message = QStringLiteral("Inbox/cur/1767603600000.eml");
     QCOMPARE(FileBytes(root + QStringLiteral("second/Mail/carol@example.invalid/") + message),
              FileBytes(root + QStringLiteral("tb-exchange/Mail/pop.example.invalid/") + message));
+}
+
+void TestKvb::scheduledRunsFollowTheFolders()
+{
+    // Two parameter files for Local Folders, written before its folders change.
+    const QString jobs = m_env->Home() + QStringLiteral("jobs/");
+    for (const char* name : {"added", "removed"})
+        QCOMPARE(Kvb({"params", jobs + QLatin1String(name), "--to", m_target, "--name",
+                      QLatin1String(name), "--categories", "TB_LocalFolders"})
+                     .Code,
+                 0);
+    const QString local = m_env->Home() + QStringLiteral(".thunderbird/tb-real/Mail/Local Folders/");
+    WriteFile(local + QStringLiteral("Later"),
+              "From - Mon Jan 12 10:00:00 2026\r\nSubject: made later\r\n\r\nnew\r\n");
+
+    const Result added = Kvb({"run", jobs + QStringLiteral("added.kvp")});
+    QCOMPARE(added.Code, 0);
+    const Result list = Kvb({"list", added.Out.trimmed(), "--json"});
+    QStringList folders;
+    for (const QJsonValue& folder : QJsonDocument::fromJson(list.Out.toUtf8())
+                                        .object()[QStringLiteral("categories")][0]
+                                        .toObject()[QStringLiteral("stores")][0]
+                                        .toObject()[QStringLiteral("folders")]
+                                        .toArray())
+        folders.append(folder[QStringLiteral("name")].toString());
+    QVERIFY2(folders.contains(QStringLiteral("Later")), qPrintable(folders.join(',')));
+
+    // A folder the file lists that is gone: the backup is made without it, with warnings.
+    QVERIFY(QFile::remove(local + QStringLiteral("Inbox.sbd/Projects")));
+    QFile::remove(local + QStringLiteral("Inbox.sbd/Projects.msf"));
+    const Result removed = Kvb({"run", jobs + QStringLiteral("removed.kvp")});
+    QCOMPARE(removed.Code, 3);
+    QVERIFY(QFile::exists(removed.Out.trimmed()));
+    QVERIFY2(removed.Err.contains(local + QStringLiteral("Inbox.sbd/Projects")),
+             qPrintable(removed.Err));
 }
 
 void TestKvb::failedOverrideRestoreLeavesTheProfileAsItWas_data()

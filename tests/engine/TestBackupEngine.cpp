@@ -250,6 +250,9 @@ void TestBackupEngine::fileDeletedBeforeCompressionEndsWithWarning()
     QCOMPARE(creator.GetStatus(), psSucceededWithWarnings);
     QCOMPARE(creator.NotFoundFiles.size(), 1);
     QCOMPARE(creator.NotFoundFiles[0].SourceFile, vanished);
+    QCOMPARE(creator.LeftOut().size(), 1);
+    QCOMPARE(creator.LeftOut()[0].What, vanished);
+    QVERIFY(creator.LeftOut()[0].Reason == TLeftOutReason::Vanished);
     // The vanished file leaves no empty entry that a restore would write.
     TZipReader reader;
     reader.Open(s.BackupPath());

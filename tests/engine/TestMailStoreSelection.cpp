@@ -19,6 +19,7 @@ std::unique_ptr<TTBMailStore> MakeStore(uint8_t kind, bool withAccount,
     auto store = std::make_unique<TTBMailStore>();
     store->StoreKind = kind;
     store->Directory = directory;
+    store->SpecialFileNames = {QStringLiteral("msgFilterRules.dat")};
     store->SpecialFiles = {directory + QStringLiteral("msgFilterRules.dat")};
     auto inbox = std::make_unique<TTBMailFolder>();
     inbox->FolderDir = directory;
@@ -49,6 +50,7 @@ class TestMailStoreSelection : public QObject
 private slots:
     void choicesBecomeProcessingInfos();
     void parameterKeysCheckWhatTheyName();
+    void wholeStoresAndGoneFolders();
     void restoreTypesPerStoreKind();
     void restoreModeRemembersTheChoice();
     void restoreSettings_data();
@@ -100,6 +102,35 @@ void TestMailStoreSelection::parameterKeysCheckWhatTheyName()
     QCOMPARE(group.Store(1).CheckCount(), 1);
     QCOMPARE(group.Store(2).CheckCount(), 0);
     QCOMPARE(group.ProcessingInfos().Count(), 2);
+}
+
+void TestMailStoreSelection::wholeStoresAndGoneFolders()
+{
+    TTBMailStoreList stores;
+    stores.Add(MakeStore(akIMAP, true, QStringLiteral("/a/")));
+    stores.Add(MakeStore(akIMAP, false, QStringLiteral("/b/")));
+    stores.Get(0)->ServerKey = QStringLiteral("server1");
+    stores.Get(1)->ServerKey = QStringLiteral("server2");
+    TMailStoreGroupChoice group;
+    group.AddStores(stores);
+    group.CheckAll(true);
+    // The second store without its subfolder is not whole.
+    group.Store(1).CheckFolder(group.Store(1).FoldersInTreeOrder().at(1), false);
+    QCOMPARE(group.WholeStores(), QStringList{"server1"});
+
+    group.CheckAll(false);
+    group.CheckWholeStores({"server2", "server9"});
+    QVERIFY(group.Store(1).IsWhole());
+    QCOMPARE(group.Store(0).CheckCount(), 0);
+
+    // Of what matched nothing, only folders that exist in no store are gone: not an account,
+    // a store-level file, or a message of a maildir folder that is still there.
+    const QStringList unmatched{"$Account$account7",       "/a/msgFilterRules.dat",
+                                "/a/Inbox/cur/1.eml",      "/a/Gone",
+                                "/a/Gone.msf",             "/b/Inbox.sbd/Old.mozmsgs/x.eml",
+                                "/b/Maildir/cur/2.eml"};
+    QCOMPARE(group.MissingFolders(unmatched),
+             (QStringList{"/a/Gone", "/b/Inbox.sbd/Old", "/b/Maildir"}));
 }
 
 void TestMailStoreSelection::restoreTypesPerStoreKind()

@@ -105,9 +105,10 @@ void TestParameterFile::roundTripKeepsEverySetting()
          {QStringLiteral("/p/ImapMail/x/INBOX"), QStringLiteral("$Account$account2")}},
         {0, QStringLiteral("TB_LocalMailFolders"), 0, {}},
     };
+    const TWholeStores whole{{2, {QStringLiteral("server3"), QStringLiteral("server4")}}};
 
     TParameterFile written(kCategories);
-    written.SaveToFile(dir.filePath(QStringLiteral("job")), info, selections, flags);
+    written.SaveToFile(dir.filePath(QStringLiteral("job")), info, selections, flags, whole);
     QCOMPARE(written.FileName, dir.filePath(QStringLiteral("job.kvp")));
 
     TParameterFile read(kCategories);
@@ -129,6 +130,20 @@ void TestParameterFile::roundTripKeepsEverySetting()
     QCOMPARE(read.FileSelections[0].LineCount, 2);
     QCOMPARE(read.FileSelections[0].Lines, selections[0].Lines);
     QCOMPARE(read.FileSelections[1].Lines, QStringList());
+    QCOMPARE(read.WholeStores, whole);
+
+    // The stores chosen whole come after everything an older reader reads: without them the
+    // file is complete, with the same selections.
+    TTaggedWriter trailer;
+    trailer.WriteInteger(2);
+    trailer.WriteText(QStringLiteral("server3\r\nserver4"));
+    trailer.WriteText(QString());
+    const QByteArray bytes = written.ToBytes();
+    QVERIFY(bytes.endsWith(trailer.Data()));
+    TParameterFile older(kCategories);
+    QVERIFY(older.LoadFromBytes(bytes.chopped(trailer.Data().size())));
+    QCOMPARE(older.FileSelections[0].Lines, selections[0].Lines);
+    QVERIFY(older.WholeStores.isEmpty());
 }
 
 void TestParameterFile::textsChooseTheirTag_data()
@@ -292,6 +307,15 @@ void TestParameterFile::damagedFilesAreRefused_data()
     shape.LineCount = 3;
     QTest::newRow("line count differs") << WriteShape(shape);
     QTest::newRow("cut short") << WriteShape({}).chopped(5);
+    TTaggedWriter wholeStores;
+    wholeStores.WriteInteger(2); // the shape has one selection
+    wholeStores.WriteText(QStringLiteral("server1"));
+    wholeStores.WriteText(QStringLiteral("server2"));
+    QTest::newRow("whole stores for more selections") << WriteShape({}) + wholeStores.Data();
+    TTaggedWriter oneStore;
+    oneStore.WriteInteger(1);
+    oneStore.WriteText(QStringLiteral("server1"));
+    QTest::newRow("whole stores cut short") << WriteShape({}) + oneStore.Data().chopped(2);
     QTest::newRow("empty") << QByteArray();
     QByteArray huge = WriteShape({});
     huge[1] = char(0xff); // the first text claims four gigabytes

@@ -1,5 +1,9 @@
 #include "engine/ReportText.h"
 
+#include "common/StringIds.h"
+#include "common/Strings.h"
+#include "engine/BackupFileCreator.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +18,7 @@ private slots:
     void addTextKeepsLineBreaks();
     void saveAppendsTxt_data();
     void saveAppendsTxt();
+    void warningReportNamesGoneFolders();
 };
 
 void TestReportText::wrapLine_data()
@@ -78,6 +83,19 @@ void TestReportText::saveAppendsTxt()
     QString error;
     QVERIFY(!report.SaveAsText(dir.filePath(QStringLiteral("no/such/folder/r")), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestReportText::warningReportNamesGoneFolders()
+{
+    auto info = std::make_unique<TBackupCreationInfo>();
+    info->GoneFolders = {QStringLiteral("/p/Mail/Local Folders/Old")};
+    TBackupFileCreator creator(std::move(info));
+    const QStringList lines = BackupWarningReport(creator).Lines();
+    const qsizetype heading = lines.indexOf(GetString(sidReportFoldersGone).section('\r', 0, 0));
+    QVERIFY(heading > 0);
+    QVERIFY(lines.indexOf(QStringLiteral("/p/Mail/Local Folders/Old")) > heading);
+    QCOMPARE(creator.LeftOut().size(), 1);
+    QVERIFY(creator.LeftOut()[0].Reason == TLeftOutReason::FolderGone);
 }
 
 QTEST_GUILESS_MAIN(TestReportText)
