@@ -6,6 +6,7 @@
 #include "app/TargetApplicationAdapter.h"
 #include "common/Messages.h"
 #include "common/RegistryFunctions.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "common/SystemFunctions.h"
 #include "common/WindowsVersion.h"
@@ -185,7 +186,7 @@ void TBackupAppManager::OfferUpdateSearch()
     if (!UpdateManager || !OptionsManager || !OptionsManager->DoUpdateSearch)
         return;
     const int days = UpdateManager->DaysSinceLastSearch();
-    if (days >= OptionsManager->SearchInterval && ConfirmMsgFmt(4025, {days}))
+    if (days >= OptionsManager->SearchInterval && ConfirmMsgFmt(sidAskUpdateSearch, {days}))
         UpdateManager->ShowAndSearch();
 }
 
@@ -226,7 +227,7 @@ void TBackupAppManager::DispatchCommandLine()
     case clkInvalid:
         if (MainForm)
             MainForm->ShowWindow();
-        ShowErrorMsg(2019);
+        ShowErrorMsg(sidInvalidParameters);
         CommandLineKind = clkNone;
         break;
     case clkNone:
@@ -238,7 +239,7 @@ bool TBackupAppManager::CheckWindowsVersion()
 {
     if (WindowsVersion == 0 || WindowsVersion == 1) {
         const QString name = WindowsVersionDisplayText(uint8_t(WindowsVersion));
-        ShowHintMsgFmt(10253, {name});
+        ShowHintMsgFmt(sidMsgSystemNotSupported, {name});
     }
     return WindowsVersion > 1;
 }
@@ -250,19 +251,19 @@ int TBackupAppManager::CheckTargetApplication()
     const IAppTargetApplication& app = *TargetApplication;
     const QString name = app.AppName();
     if (!app.IsFound()) {
-        ShowErrorMsgFmt(10250, {name});
+        ShowErrorMsgFmt(sidMsgAppNotFound, {name});
         return 1;
     }
     if (!app.IsCorrectlyInstalled()) {
-        ShowErrorMsgFmt(10251, {name});
+        ShowErrorMsgFmt(sidMsgAppNotInstalledCorrectly, {name});
         return 2;
     }
     if (!app.HasUserData()) {
-        ShowErrorMsgFmt(10254, {name});
+        ShowErrorMsgFmt(sidMsgAppHasNoUserData, {name});
         return 3;
     }
     if (!app.IsVersionSupported()) {
-        ShowHintMsgFmt(10252, {name, app.AppVersion().ToString()});
+        ShowHintMsgFmt(sidMsgAppVersionNotSupported, {name, app.AppVersion().ToString()});
         return 4;
     }
     return 0;
@@ -427,12 +428,12 @@ void TKavorenAppManager::SetApplicationIdentity()
     ProgramName = settings.ProgramName;
     BackupAppID = QStringLiteral("KVB");
     SettingsKey = settings.Key;
-    ProductPageURL = GetString(24002);
-    FAQPageURL = GetString(24003);
-    SupportMailAddress = GetString(24001);
-    UpdateInfoURL = GetString(24004);
-    CustomerPageURL = GetString(24005);
-    HelpFile = ProgramFolder + QLatin1Char('/') + GetString(24006);
+    ProductPageURL = GetString(sidProductPageURL);
+    FAQPageURL = GetString(sidFAQPageURL);
+    SupportMailAddress = GetString(sidSupportMailAddress);
+    UpdateInfoURL = GetString(sidUpdateInfoURL);
+    CustomerPageURL = GetString(sidCustomerPageURL);
+    HelpFile = ProgramFolder + QLatin1Char('/') + GetString(sidHelpFileName);
     BackupFileExt = QStringLiteral(".kvb");
     BackupFileType = QStringLiteral("Kavoren");
     ParamFileExt = QStringLiteral(".kvp");
@@ -456,7 +457,8 @@ void TKavorenAppManager::UpdateMainForm()
 {
     TBackupAppManager::UpdateMainForm();
     if (InfoScreen)
-        InfoScreen->SetExtraLines(GetString(24055), GetString(24056));
+        InfoScreen->SetExtraLines(GetString(sidInfoScreenTitleLine),
+                                  GetString(sidInfoScreenTrademarkLine));
 }
 
 void TKavorenAppManager::ArrangePanels()

@@ -4,6 +4,7 @@
 #include "app/FileTypeRegistration.h"
 #include "app/Lockbridge.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "common/SystemFunctions.h"
 #include "target/ThunderbirdPortableApplication.h"
@@ -74,42 +75,42 @@ QString TBackupOptionsManager::RegisterButtonCaption(TFileKind kind, bool regist
 {
     uint16_t id = 0;
     if (kind == TFileKind::Backup)
-        id = registered ? 10637 : 10636;
+        id = registered ? sidBackupFileRegistered : sidRegisterBackupFile;
     else
-        id = registered ? 10639 : 10638;
+        id = registered ? sidParameterFileRegistered : sidRegisterParameterFile;
     return GetStringFmt(id, {FileExt(kind)});
 }
 
 uint16_t TBackupOptionsManager::CompressionHintId(int level)
 {
     if (level <= 0)
-        return 10682;
+        return sidCompressionNone;
     if (level >= 9)
-        return 10683;
+        return sidCompressionMaximum;
     if (level <= 3)
-        return 10684;
+        return sidCompressionLow;
     if (level <= 6)
-        return 10686;
-    return 10685;
+        return sidCompressionMedium;
+    return sidCompressionHigh;
 }
 
 TAddOnView TBackupOptionsManager::AddOnView() const
 {
     TAddOnView view;
     if (AddOnInstalled) {
-        view.InstalledText = GetString(1050);
+        view.InstalledText = GetString(sidYes);
         view.VersionText = AddOnVersion.ToString();
         view.ButtonEnabled = true;
-        view.ActiveText = GetString(AddOnActive ? 1050 : 1051);
-        view.ButtonCaption = GetString(AddOnActive ? 1055 : 1052);
+        view.ActiveText = GetString(AddOnActive ? sidYes : sidNo);
+        view.ButtonCaption = GetString(AddOnActive ? sidStop : sidStart);
         view.AutoRunEnabled = true;
         view.AutoRunChecked = DoAutoRun;
     } else {
-        view.InstalledText = GetString(1051);
+        view.InstalledText = GetString(sidNo);
         view.VersionText = QStringLiteral("-");
         view.ButtonEnabled = false;
-        view.ActiveText = GetString(1051);
-        view.ButtonCaption = GetString(1052);
+        view.ActiveText = GetString(sidNo);
+        view.ButtonCaption = GetString(sidStart);
         view.AutoRunEnabled = false;
         view.AutoRunChecked = true;
     }
@@ -146,7 +147,7 @@ void TBackupOptionsManager::RegisterFileTypeClick(TFileKind kind)
         if (IOptionsForm* form = Form())
             form->SetRegisterButton(kind, false, RegisterButtonCaption(kind, true));
     } else {
-        ShowHintMsg(10395);
+        ShowHintMsg(sidMsgExtensionNotRegistered);
     }
 }
 
@@ -236,7 +237,7 @@ void TTBOptionsManager::AddPortablePathClick()
     IOptionsForm* form = Form();
     if (!form)
         return;
-    const QString folder = BrowseForFolder(GetString(24452), QString());
+    const QString folder = BrowseForFolder(GetString(sidPortableProfileFolders), QString());
     if (folder.isEmpty())
         return;
     form->AddPortablePath(folder);

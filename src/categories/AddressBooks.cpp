@@ -2,6 +2,7 @@
 
 #include "categories/ProfileAccess.h"
 #include "common/FileFunctions.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "format/FileInfoIni.h"
 #include "format/ZipArchive.h"
@@ -45,7 +46,7 @@ QString ServerKeyFor(const QString& description)
 void TTBAddressBooks::InitCategory()
 {
     CategoryID = QStringLiteral("TB_Addressbooks");
-    CategoryName = GetString(10024);
+    CategoryName = GetString(sidCatAddressBooks);
     ArchiveFolder = QStringLiteral("Addresses/Addressbooks/");
 }
 

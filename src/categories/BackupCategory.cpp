@@ -143,9 +143,10 @@ void TBackupCategory::Create(TAppProfile* profile)
         const MessageArgs args = {CategoryName, GetString(sidErrorInProcessing),
                                   error.MessageId() == sidErrorInProcessing ? QString()
                                                                             : error.UserText()};
-        DMMessageDlg(FormatMessageText(GetString(10284), args, 10284), 10284,
-                     TDMMsgDlgType::Warning, {TDMMsgDlgBtn::OK}, false, QString(),
-                     TDMMsgDlgBtn::OK, false, QString(), QString());
+        DMMessageDlg(
+            FormatMessageText(GetString(sidMsgCategoryInitFailed), args, sidMsgCategoryInitFailed),
+            sidMsgCategoryInitFailed, TDMMsgDlgType::Warning, {TDMMsgDlgBtn::OK}, false, QString(),
+            TDMMsgDlgBtn::OK, false, QString(), QString());
     }
 }
 

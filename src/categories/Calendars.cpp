@@ -2,6 +2,7 @@
 
 #include "categories/ProfileAccess.h"
 #include "common/FileFunctions.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "format/FileInfoIni.h"
 #include "prefs/PrefsFile.h"
@@ -23,7 +24,7 @@ QString FileUrlOfFolder(const QString& folder)
 void TTBLightningCalendars::InitCategory()
 {
     CategoryID = QStringLiteral("TB_LightningCalendars");
-    CategoryName = GetString(24029);
+    CategoryName = GetString(sidCatCalendars);
     ArchiveFolder = QStringLiteral("Calendars/Lightning/");
 }
 

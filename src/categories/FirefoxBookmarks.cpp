@@ -2,6 +2,7 @@
 
 #include "categories/ProfileAccess.h"
 #include "common/FileFunctions.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "common/TextFunctions.h"
 #include "format/FileInfoIni.h"
@@ -73,7 +74,7 @@ QString FirefoxDataFolder()
 void TBCFirefoxBM::InitCategory()
 {
     CategoryID = QStringLiteral("Common_FirefoxBookmarks");
-    CategoryName = GetString(10010);
+    CategoryName = GetString(sidCatFirefoxBookmarks);
     ArchiveFolder = QStringLiteral("Browser/Firefox Bookmarks/");
 }
 

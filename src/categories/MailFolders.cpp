@@ -67,15 +67,15 @@ struct TMailCategoryConstants
 const TMailCategoryConstants& KindConstants(uint8_t kind)
 {
     static const TMailCategoryConstants kConstants[] = {
-        {"TB_LocalFolders", 24020, "Lokale Ordner", "MailFolders/Local Folders/", "none",
-         &NewMailStore<TTBMailStore>},
-        {"TB_POP3Folders", 24021, "POP3 Ordner", "MailFolders/POP3/", "pop3",
+        {"TB_LocalFolders", sidCatLocalFolders, "Lokale Ordner", "MailFolders/Local Folders/",
+         "none", &NewMailStore<TTBMailStore>},
+        {"TB_POP3Folders", sidCatPOP3Folders, "POP3 Ordner", "MailFolders/POP3/", "pop3",
          &NewMailStore<TTBPOP3MailStore>},
-        {"TB_IMAPFolders", 24022, "IMAP Ordner", "MailFolders/IMAP/", "imap",
+        {"TB_IMAPFolders", sidCatIMAPFolders, "IMAP Ordner", "MailFolders/IMAP/", "imap",
          &NewMailStore<TTBIMAPMailStore>},
-        {"TB_NewsFolders", 24023, "News Ordner", "MailFolders/News/", "nntp",
+        {"TB_NewsFolders", sidCatNewsFolders, "News Ordner", "MailFolders/News/", "nntp",
          &NewMailStore<TTBNewsStore>},
-        {"TB_RSSFolders", 24024, "RSS Ordner", "MailFolders/RSS/", "rss",
+        {"TB_RSSFolders", sidCatRSSFolders, "RSS Ordner", "MailFolders/RSS/", "rss",
          &NewMailStore<TTBRSSStore>},
     };
     return kConstants[kind <= akRSS ? kind : uint8_t(akLocalFolders)];
@@ -402,7 +402,7 @@ bool TTBMailFolders::BeforeRestore()
         return false;
     };
     for (int attempt = 0; attempt < 100; ++attempt) {
-        ImportFolderName = GetString(24057) +
+        ImportFolderName = GetString(sidStorageFolderName) +
                            stamp.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QLatin1Char('/');
         if (!importFolderTaken())
             break;
@@ -479,8 +479,8 @@ bool TTBMailFolders::FinishExtraction()
         if (info->RestoreType == msrtLoadToImportFolder) {
             // Only the import folder and the two folders that lead to it are completed; the
             // target store's own folders stay exactly as they were.
-            const QString storage =
-                IncludeTrailingBackslash(info->RestoreRoot) + AsSubfolderPath(GetString(24057));
+            const QString storage = IncludeTrailingBackslash(info->RestoreRoot) +
+                                    AsSubfolderPath(GetString(sidStorageFolderName));
             const bool targetMaildir = info->RestoreStore ? info->RestoreStore->Maildir : maildir;
             AddMissingFolderFor(storage, targetMaildir);
             AddMissingFolderFor(RestoreFolderOf(*info), targetMaildir);

@@ -99,7 +99,7 @@ void TBasicTBPrefsCategory::BeforePrefsImport(const QString& fileName)
 void TTBMailTags::InitCategory()
 {
     CategoryID = QStringLiteral("TB_MailTags");
-    CategoryName = GetString(24026);
+    CategoryName = GetString(sidCatMailTags);
     ArchiveFolder = QStringLiteral("PrefsData/");
     PrefRoots = {QStringLiteral("mailnews.tags")};
     PrefsFileName = QStringLiteral("MailTags.prefs");
@@ -108,7 +108,7 @@ void TTBMailTags::InitCategory()
 void TTBSettings::InitCategory()
 {
     CategoryID = QStringLiteral("TB_Settings");
-    CategoryName = GetString(10031);
+    CategoryName = GetString(sidCatSettings);
     ArchiveFolder = QStringLiteral("PrefsData/");
     PrefRoots = {QStringLiteral("browser"),
                  QStringLiteral("font"),

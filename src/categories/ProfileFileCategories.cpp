@@ -2,6 +2,7 @@
 
 #include "categories/ProfileAccess.h"
 #include "common/FileFunctions.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 
 #include <QFileInfo>
@@ -41,7 +42,7 @@ bool TTBProfileFilesCategory::FinishExtraction()
 void TTBVirtualFolder::InitCategory()
 {
     CategoryID = QStringLiteral("TB_VirtualFolders");
-    CategoryName = GetString(24025);
+    CategoryName = GetString(sidCatVirtualFolders);
     ArchiveFolder = QStringLiteral("MailFolders/Virtual Folders/");
     FileName = QStringLiteral("virtualFolders.dat");
 }
@@ -55,7 +56,7 @@ void TTBVirtualFolderVx::InitCategory()
 void TTBMailViews::InitCategory()
 {
     CategoryID = QStringLiteral("TB_MailViews");
-    CategoryName = GetString(24030);
+    CategoryName = GetString(sidCatMailViews);
     ArchiveFolder = QStringLiteral("Userdata/MailViews/");
     FileName = QStringLiteral("mailViews.dat");
 }
@@ -69,7 +70,7 @@ void TTBMailViewsVx::InitCategory()
 void TTBDictionary::InitCategory()
 {
     CategoryID = QStringLiteral("TB_Dictionary");
-    CategoryName = GetString(10038);
+    CategoryName = GetString(sidCatUserDictionary);
     ArchiveFolder = QStringLiteral("Userdata/Dictionary/");
     FileName = QStringLiteral("persdict.dat");
 }
@@ -83,7 +84,7 @@ void TTBDictionaryVx::InitCategory()
 void TTBSpamfilter::InitCategory()
 {
     CategoryID = QStringLiteral("TB_Spamfilter");
-    CategoryName = GetString(24033);
+    CategoryName = GetString(sidCatSpamFilter);
     ArchiveFolder = QStringLiteral("Security/Spamfilter/");
     FileName = QStringLiteral("training.dat");
 }
@@ -97,7 +98,7 @@ void TTBSpamfilterVx::InitCategory()
 void TTBAddressHistory::InitCategory()
 {
     CategoryID = QStringLiteral("TB_AddressHistory");
-    CategoryName = GetString(24027);
+    CategoryName = GetString(sidCatAddressHistory);
     ArchiveFolder = QStringLiteral("Addresses/History/");
     FileNames = QStringList{QStringLiteral("history.mab"), QStringLiteral("history.sqlite")} +
                 SqliteCompanionNames(QStringLiteral("history.sqlite"), false);
@@ -112,7 +113,7 @@ void TTBAddressHistoryVx::InitCategory()
 void TTBUISettings::InitCategory()
 {
     CategoryID = QStringLiteral("TB_UISettings");
-    CategoryName = GetString(24031);
+    CategoryName = GetString(sidCatUserInterface);
     ArchiveFolder = QStringLiteral("Userdata/UISettings/");
 }
 

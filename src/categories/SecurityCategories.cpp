@@ -2,6 +2,7 @@
 
 #include "categories/ProfileAccess.h"
 #include "common/FileFunctions.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "format/FileStructure.h"
 #include "target/BackupTargetApplication.h"
@@ -46,7 +47,7 @@ QString FileNamePart(const QString& path)
 void TTBPasswordFile::InitCategory()
 {
     CategoryID = QStringLiteral("TB_PasswordFile");
-    CategoryName = GetString(24032);
+    CategoryName = GetString(sidCatPasswords);
     ArchiveFolder = QStringLiteral("Security/PasswordFile/");
     StoreFileName = true;
 }
@@ -115,7 +116,7 @@ void TTBPasswordFileVx::CollectBackupFiles()
 void TTBCertificates::InitCategory()
 {
     CategoryID = QStringLiteral("TB_Certificates");
-    CategoryName = GetString(24034);
+    CategoryName = GetString(sidCatCertificates);
     ArchiveFolder = QStringLiteral("Security/Certificates/");
 }
 

@@ -2,6 +2,7 @@
 
 #include "categories/ProfileAccess.h"
 #include "common/FileFunctions.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "common/SystemFunctions.h"
 #include "common/TextFunctions.h"
@@ -40,7 +41,7 @@ QString SignaturePath(const TTBPrefsFile& prefs, const QString& identityKey,
 void TTBSignatureFiles::InitCategory()
 {
     CategoryID = QStringLiteral("TB_SignatureFiles");
-    CategoryName = GetString(10022);
+    CategoryName = GetString(sidCatSignatureFiles);
     ArchiveFolder = QStringLiteral("Signaturefiles/");
 }
 

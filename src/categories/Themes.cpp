@@ -3,6 +3,7 @@
 #include "categories/IniFileEdit.h"
 #include "categories/ProfileAccess.h"
 #include "common/FileFunctions.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "format/FileInfoIni.h"
 #include "format/FileStructure.h"
@@ -31,7 +32,7 @@ QString WithoutTrailingSlash(QString path)
 void TTBThemes::InitCategory()
 {
     CategoryID = QStringLiteral("TB_Themes");
-    CategoryName = GetString(24028);
+    CategoryName = GetString(sidCatThemes);
     ArchiveFolder = QStringLiteral("Themes/");
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/FileFunctions.h"
 #include "common/RegistryFunctions.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "common/SystemFunctions.h"
 #include "format/FileStructure.h"
@@ -38,7 +39,7 @@ QString WindowsContactsFolder()
 void TBCWindowsContacts::InitCategory()
 {
     CategoryID = QStringLiteral("Common_WinContacts");
-    CategoryName = GetString(10029);
+    CategoryName = GetString(sidCatWindowsContacts);
     ArchiveFolder = QStringLiteral("Addresses/Contacts/");
 }
 
@@ -51,7 +52,7 @@ void TBCWindowsContacts::CollectProfileFiles()
 void TBCIEFavorites::InitCategory()
 {
     CategoryID = QStringLiteral("Common_IEFavorites");
-    CategoryName = GetString(10002);
+    CategoryName = GetString(sidCatIEFavourites);
     ArchiveFolder = QStringLiteral("Browser/IE Favorites/");
 }
 
@@ -71,7 +72,7 @@ void TBCIECookieSettings::InitCategory()
 {
     TBasicRegistryCategory::InitCategory();
     CategoryID = QStringLiteral("Common_IECookieSettings");
-    CategoryName = GetString(10007);
+    CategoryName = GetString(sidCatCookieSettings);
     ArchiveFolder = QStringLiteral("Registry/");
     RegFileName = QStringLiteral("IECookieSettings.reg");
 }
@@ -86,7 +87,7 @@ void TBCIESiteSettings::InitCategory()
 {
     TBasicRegistryCategory::InitCategory();
     CategoryID = QStringLiteral("Common_IESiteSettings");
-    CategoryName = GetString(10008);
+    CategoryName = GetString(sidCatIESiteSettings);
     ArchiveFolder = QStringLiteral("Registry/");
     RegFileName = QStringLiteral("IESiteSettings.reg");
 }

@@ -2,6 +2,7 @@
 
 #include "categories/BackupCategory.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "engine/BackupJob.h"
 #include "engine/JobReporter.h"
 #include "target/ThunderbirdApplication.h"
@@ -62,7 +63,7 @@ std::unique_ptr<TBackupJob> TBackupChoices::MakeJob(const QCommandLineParser& pa
 
     TAppProfile* profile = context.FindProfile(parser.value(QStringLiteral("profile")));
     if (!profile->IsInstalled) {
-        ShowErrorMsgFmt(10316, {context.Application().AppName});
+        ShowErrorMsgFmt(sidMsgProfileNotStarted, {context.Application().AppName});
         throw ECliExit{ecFailed, {}};
     }
     auto job = std::make_unique<TBackupJob>(options, reporter);

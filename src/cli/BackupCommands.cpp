@@ -3,6 +3,7 @@
 #include "cli/BackupChoices.h"
 #include "cli/BackupRun.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/SystemFunctions.h"
 #include "engine/BackupJob.h"
 #include "engine/JobReporter.h"
@@ -46,7 +47,7 @@ int TBackupCommand::Execute(const QCommandLineParser& parser, TCliContext& conte
     auto job = TBackupChoices::MakeJob(
         parser, context, reporter, ManualBackupFileName(profile->ProfileName, TheClock().Now().date()),
         warned);
-    if (!GoOnWhileRunning(context, 10256) || !job->Validate())
+    if (!GoOnWhileRunning(context, sidMsgAppActive) || !job->Validate())
         return ecFailed;
     QList<TLeftOutItem> leftOut;
     const int code = RunBackupJob(*job, context, &leftOut);
@@ -84,7 +85,7 @@ int TParamsCommand::Execute(const QCommandLineParser& parser, TCliContext& conte
     auto job =
         TBackupChoices::MakeJob(parser, context, reporter, context.Application().AppName, warned);
     if (!job->AnyCategorySelected()) {
-        ShowHintMsg(10261);
+        ShowHintMsg(sidMsgNothingChosenToBackUp);
         return ecFailed;
     }
     // Checked as the wizard checks its page, without asking about a file of the same name:
@@ -134,7 +135,7 @@ int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
     job.Target.AskBeforeReplacing = context.Options().ShowOverrideBackupMsg;
     if (!job.ApplyParameterFile(file, context.Application()))
         return ecFailed;
-    if (!GoOnWhileRunning(context, 10278) || !job.Validate())
+    if (!GoOnWhileRunning(context, sidMsgAppActiveForAutomaticBackup) || !job.Validate())
         return ecFailed;
     const int code = RunBackupJob(job, context);
     if (code == ecDone)

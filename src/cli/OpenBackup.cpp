@@ -1,6 +1,7 @@
 #include "cli/OpenBackup.h"
 
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "engine/PasswordCheck.h"
 #include "format/FileStructure.h"
 #include "target/KavorenFileReader.h"
@@ -15,13 +16,13 @@ std::unique_ptr<TKavorenFileReader> OpenBackupFile(const QString& path)
     case bfsOpened:
         return reader;
     case bfsFileNotFound:
-        ShowErrorMsgFmt(10300, {full});
+        ShowErrorMsgFmt(sidMsgBackupFileNotFound, {full});
         break;
     case bfsNotAnArchive:
-        ShowErrorMsgFmt(10304, {full});
+        ShowErrorMsgFmt(sidMsgBackupNotReadable, {full});
         break;
     default:
-        ShowErrorMsgFmt(10303, {full});
+        ShowErrorMsgFmt(sidMsgNotABackupFile, {full});
         break;
     }
     throw ECliExit{ecFailed, {}};

@@ -4,6 +4,7 @@
 #include "cli/BackupChoices.h"
 #include "common/FileFunctions.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "engine/BackupFileLoader.h"
 #include "engine/JobReporter.h"
 #include "engine/RestoreJob.h"
@@ -122,7 +123,7 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     if (plan.IsCategorySelected(kSignatureCategory)) {
         if (parser.isSet(QStringLiteral("signature-folder")))
             plan.SignatureFolder = parser.value(QStringLiteral("signature-folder"));
-        ShowHintMsg(22200);
+        ShowHintMsg(sidChooseSignatureFolder);
         context.Err << "kvb: signatures go to " << plan.SignatureFolder << '\n';
     }
     if (plan.IsCategorySelected(kFirefoxBookmarksCategory)) {

@@ -1,6 +1,7 @@
 #include "common/OptionsStore.h"
 
 #include "common/RegistryFunctions.h"
+#include "common/StringIds.h"
 #include "common/SystemFunctions.h"
 #include "common/TextFunctions.h"
 
@@ -49,7 +50,7 @@ const TOptionEntry kOptionTable[] = {
     {.Name = "ShowAppActiveMsg",
      .Field = OPTION_FIELD(ShowAppActiveMsg),
      .MessageSwitch = true,
-     .MessageFlags = {10256}},
+     .MessageFlags = {sidMsgAppActive}},
     {.Name = "ShowOverrideBackupMsg",
      .Field = OPTION_FIELD(ShowOverrideBackupMsg),
      .MessageSwitch = true},
@@ -59,7 +60,7 @@ const TOptionEntry kOptionTable[] = {
     {.Name = "ShowConfirmCancelMsg",
      .Field = OPTION_FIELD(ShowConfirmCancelMsg),
      .MessageSwitch = true,
-     .MessageFlags = {10259, 10260}},
+     .MessageFlags = {sidMsgCloseBackupWizard, sidMsgCloseRestoreWizard}},
     {.Name = "ShowParamfileInfoPage",
      .Field = OPTION_FIELD(ShowParamfileInfoPage),
      .MessageSwitch = true},

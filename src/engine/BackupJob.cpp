@@ -2,6 +2,7 @@
 
 #include "categories/MailFolders.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/SystemFunctions.h"
 #include "common/TextFunctions.h"
 #include "engine/BackupFileCreator.h"
@@ -55,7 +56,7 @@ bool TBackupJob::ApplyParameterFile(const TParameterFile& file,
 {
     TAppProfile* found = application.ProfileByID(file.BackupInfo.ProfileID);
     if (!found) {
-        ShowErrorMsgFmt(10281, {file.BackupInfo.ProfileID});
+        ShowErrorMsgFmt(sidMsgParameterProfileNotFound, {file.BackupInfo.ProfileID});
         return false;
     }
     SetProfile(found);
@@ -104,7 +105,7 @@ bool TBackupJob::AnyCategorySelected() const
 bool TBackupJob::Validate()
 {
     if (!AnyCategorySelected()) {
-        m_reporter.Hint(10261);
+        m_reporter.Hint(sidMsgNothingChosenToBackUp);
         return false;
     }
     if (!ValidateBackupTarget(Target, m_reporter))
@@ -112,7 +113,7 @@ bool TBackupJob::Validate()
     // The creator replaces an older backup of the name only once the new one is complete; it
     // can do that only where the folder lets it remove the old file.
     if (QFileInfo::exists(BackupPath()) && !QFileInfo(Target.Folder).isWritable()) {
-        m_reporter.Error(10270, {BackupPath()});
+        m_reporter.Error(sidMsgBackupFileNotDeletable, {BackupPath()});
         return false;
     }
     return true;

@@ -35,7 +35,7 @@ bool ValidateBackupTarget(TBackupTargetSettings& settings, TJobReporter& reporte
     if (!settings.Folder.isEmpty())
         QDir().mkpath(settings.Folder);
     if (settings.Folder.isEmpty() || !QFileInfo(settings.Folder).isDir()) {
-        reporter.Error(2005);
+        reporter.Error(sidChosenDirectoryNotFound);
         return false;
     }
     if (!IsValidFileNameQuiet(settings.FileName)) {
@@ -43,22 +43,22 @@ bool ValidateBackupTarget(TBackupTargetSettings& settings, TJobReporter& reporte
         return false;
     }
     if (settings.AskBeforeReplacing && FileExistsQuiet(settings.FilePath()) &&
-        !reporter.Confirm(10263, {settings.FilePath()}))
+        !reporter.Confirm(sidMsgBackupFileExists, {settings.FilePath()}))
         return false;
     if (!settings.Encrypt)
         return true;
 
     bool valid = true;
     if (settings.Password.trimmed() != settings.Confirmation.trimmed()) {
-        reporter.Error(2766);
+        reporter.Error(sidPasswordsDiffer);
         valid = false;
     }
     if (settings.Password.trimmed().isEmpty()) {
-        reporter.Error(2765);
+        reporter.Error(sidPasswordMissing);
         valid = false;
     }
     // Only a hint, also in an automatic run: the blanks are dropped and the backup goes on.
     if (valid && settings.Password != settings.Password.trimmed())
-        ShowHintMsg(2767);
+        ShowHintMsg(sidPasswordBlanksHint);
     return valid;
 }

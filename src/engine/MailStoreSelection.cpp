@@ -2,6 +2,7 @@
 
 #include "common/FileFunctions.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/TextFunctions.h"
 #include "engine/JobReporter.h"
 
@@ -346,17 +347,17 @@ bool ValidateRestoreSettings(const QList<const TMailStoreChoice*>& stores, TJobR
 
     QString text;
     if (!notEmpty.Items().isEmpty())
-        text = GetStringFmt(24470, {ReportLines(notEmpty.Items())});
+        text = GetStringFmt(sidStoreTargetsNotEmpty, {ReportLines(notEmpty.Items())});
     const QStringList repeats = overrideRepeats.Items() + newStoreRepeats.Items();
     if (!repeats.isEmpty()) {
         if (!text.isEmpty())
             text += QStringLiteral("\r\r");
-        text += GetStringFmt(24471, {ReportLines(repeats)});
+        text += GetStringFmt(sidStoreTargetsRepeated, {ReportLines(repeats)});
     }
     if (emptyRoot)
-        text += GetString(24473);
+        text += GetString(sidStoreTargetsHint);
     if (text.isEmpty())
         return false;
-    reporter.Hint(24472, {text});
+    reporter.Hint(sidMsgStoreSettingsWrong, {text});
     return true;
 }

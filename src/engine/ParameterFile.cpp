@@ -122,9 +122,9 @@ bool TParameterFile::LoadFromFile(const QString& path, bool report)
         }
     }
     if (report && LoadResult != plrLoaded) {
-        const uint16_t id = LoadResult == plrInvalidStructure ? 10273
-                            : LoadResult == plrNotFound       ? 10274
-                                                              : 10275;
+        const uint16_t id = LoadResult == plrInvalidStructure ? sidMsgParameterFileInvalid
+                            : LoadResult == plrNotFound       ? sidMsgParameterFileNotFound
+                                                              : sidMsgParameterFileNotReadable;
         ShowErrorMsgFmt(id, {path});
     }
     return LoadResult == plrLoaded;

@@ -1,6 +1,7 @@
 #include "engine/PasswordCheck.h"
 
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "format/ZipArchive.h"
 
 #include <QLoggingCategory>
@@ -55,7 +56,7 @@ bool TZipPasswordCheck::AskUntil(const std::function<bool(const QString&)>& fits
             EnteredPassword = *entry;
             return true;
         }
-        ShowErrorMsg(2768);
+        ShowErrorMsg(sidPasswordWrongEnterAgain);
         Accepted = false;
     }
 }

@@ -75,48 +75,48 @@ bool TReportText::SaveAsText(const QString& fileName, QString* error) const
 TReportText BackupErrorReport(const TBackupFileCreator& creator)
 {
     TReportText report;
-    report.AddWrappedText(GetString(10375));
-    AddSection(report, 10376, creator.BadCRCFiles);
-    AddSection(report, 10377, creator.MissingFiles);
-    AddSection(report, 10378, creator.SizeErrorFiles);
-    report.AddWrappedText(GetString(10379));
+    report.AddWrappedText(GetString(sidReportVerifyErrors));
+    AddSection(report, sidReportCRCErrors, creator.BadCRCFiles);
+    AddSection(report, sidReportMissingInBackup, creator.MissingFiles);
+    AddSection(report, sidReportWrongSize, creator.SizeErrorFiles);
+    report.AddWrappedText(GetString(sidReportRepeatBackup));
     return report;
 }
 
 TReportText BackupWarningReport(const TBackupFileProcessor& creator)
 {
     TReportText report;
-    report.AddWrappedText(GetString(10380));
-    AddSection(report, 10381, creator.GetSkippedReport());
-    AddSection(report, 10386, creator.GetNotFoundReport());
+    report.AddWrappedText(GetString(sidReportBackupWarning));
+    AddSection(report, sidReportFilesInUse, creator.GetSkippedReport());
+    AddSection(report, sidReportFilesNotFound, creator.GetNotFoundReport());
     if (const auto* info = dynamic_cast<const TBackupCreationInfo*>(creator.ProcessingInfo()))
         AddSection(report, sidReportFoldersGone, info->GoneFolders);
-    report.AddWrappedText(GetString(10379));
+    report.AddWrappedText(GetString(sidReportRepeatBackup));
     return report;
 }
 
 TReportText RestoreErrorReport(const TBackupFileProcessor& loader)
 {
     TReportText report;
-    report.AddWrappedText(GetString(10382));
+    report.AddWrappedText(GetString(sidReportRestoreErrors));
     report.AddText(loader.SizeErrorFiles.join(QStringLiteral("\r\n")));
-    report.AddWrappedText(GetString(10383));
+    report.AddWrappedText(GetString(sidReportRepeatRestore));
     return report;
 }
 
 TReportText RestoreWarningReport(const TBackupFileProcessor& loader)
 {
     TReportText report;
-    report.AddWrappedText(GetString(10384));
-    AddSection(report, 10381, loader.GetSkippedReport());
-    report.AddWrappedText(GetString(10383));
+    report.AddWrappedText(GetString(sidReportRestoreWarning));
+    AddSection(report, sidReportFilesInUse, loader.GetSkippedReport());
+    report.AddWrappedText(GetString(sidReportRepeatRestore));
     return report;
 }
 
 TReportText FileTestReport(const QStringList& badEntries)
 {
     TReportText report;
-    AddSection(report, 10376, badEntries);
-    report.AddWrappedText(GetString(10385));
+    AddSection(report, sidReportCRCErrors, badEntries);
+    report.AddWrappedText(GetString(sidReportTestHint));
     return report;
 }

@@ -3,6 +3,7 @@
 #include "categories/FirefoxBookmarks.h"
 #include "categories/MailFolders.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/TextFunctions.h"
 #include "engine/BackupFileLoader.h"
 #include "engine/JobReporter.h"
@@ -43,7 +44,8 @@ bool TRestoreJob::SetTargetProfile(TAppProfile* profile)
     m_target = profile;
     profile->ResetCategories();
     if (!profile->IsInstalled) {
-        m_reporter.Error(10301, {profile->Application ? profile->Application->AppName : QString()});
+        m_reporter.Error(sidMsgTargetProfileNotStarted,
+                         {profile->Application ? profile->Application->AppName : QString()});
         return false;
     }
     return true;
@@ -60,18 +62,18 @@ bool TRestoreJob::OpenBackup(const QString& path, const AskPassword& ask)
     case bfsOpened:
         break;
     case bfsFileNotFound:
-        m_reporter.Error(10300, {full});
+        m_reporter.Error(sidMsgBackupFileNotFound, {full});
         return false;
     case bfsNotAnArchive:
-        m_reporter.Error(10304, {full});
+        m_reporter.Error(sidMsgBackupNotReadable, {full});
         return false;
     default:
-        m_reporter.Error(10303, {full});
+        m_reporter.Error(sidMsgNotABackupFile, {full});
         return false;
     }
     const TBackupTargetApplication* application = m_target->Application;
     if (application && m_reader->SourceAppID != application->AppID) {
-        m_reporter.Error(10315,
+        m_reporter.Error(sidMsgBackupOfOtherApp,
                          {m_reader->SourceAppName, application->AppName, application->AppName});
         return false;
     }
@@ -98,7 +100,7 @@ bool TRestoreJob::Validate()
 
 bool TRestoreJob::ConfirmStart()
 {
-    return !m_options.ShowOverrideExistingMsg || m_reporter.Confirm(10305);
+    return !m_options.ShowOverrideExistingMsg || m_reporter.Confirm(sidMsgConfirmRestore);
 }
 
 void TRestoreJob::PrepareCategoriesForRestore()

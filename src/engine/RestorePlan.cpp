@@ -4,6 +4,7 @@
 #include "categories/FirefoxBookmarks.h"
 #include "categories/MailFolders.h"
 #include "common/FileFunctions.h"
+#include "common/StringIds.h"
 #include "engine/JobReporter.h"
 #include "target/BackupTargetApplication.h"
 
@@ -247,7 +248,7 @@ bool TRestorePlan::Validate() const
     if (ValidateRestoreSettings())
         return false;
     if (!AnyCategorySelected()) {
-        m_reporter.Hint(10262);
+        m_reporter.Hint(sidMsgNothingChosenToRestore);
         return false;
     }
     return true;
@@ -267,6 +268,6 @@ bool TRestorePlan::CheckSignatureFolder() const
     if (QDir::isAbsolutePath(existing) && nearest.isDir() && nearest.isWritable())
         return true;
     qCWarning(lcRestorePlan) << "cannot make the signature folder" << SignatureFolder;
-    m_reporter.Error(2006, {SignatureFolder});
+    m_reporter.Error(sidNamedDirectoryNotFound, {SignatureFolder});
     return false;
 }

@@ -1,5 +1,6 @@
 #include "gui/ChooseFirefoxProfilesDlg.h"
 
+#include "common/StringIds.h"
 #include "common/Strings.h"
 
 #include <QComboBox>
@@ -17,16 +18,16 @@ constexpr int kWidth = 380;
 TChooseFirefoxProfilesDlg::TChooseFirefoxProfilesDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(GetString(10500));
-    m_info = new QLabel(GetString(10501), this);
+    setWindowTitle(GetString(sidFirefoxProfile));
+    m_info = new QLabel(GetString(sidChooseFirefoxProfile), this);
     m_info->setWordWrap(true);
     m_info->setGeometry(20, 8, kWidth - 40, 36);
-    m_backupCaption = new QLabel(GetString(10502), this);
+    m_backupCaption = new QLabel(GetString(sidBackedUpProfile), this);
     m_backupCaption->setGeometry(20, 48, 150, 16);
-    m_systemCaption = new QLabel(GetString(10503), this);
+    m_systemCaption = new QLabel(GetString(sidExistingProfile), this);
     m_systemCaption->setGeometry(175, 48, 175, 16);
-    m_ok = new QPushButton(GetString(1151), this);
-    m_cancel = new QPushButton(GetString(1066), this);
+    m_ok = new QPushButton(GetString(sidOK), this);
+    m_cancel = new QPushButton(GetString(sidCancel), this);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -39,7 +40,7 @@ void TChooseFirefoxProfilesDlg::BuildRows()
     qDeleteAll(m_lists);
     m_labels.clear();
     m_lists.clear();
-    const QStringList items = m_choice->Items(GetString(10088));
+    const QStringList items = m_choice->Items(GetString(sidNoRestoration));
     for (int row = 0; row < m_choice->RowCount(); ++row) {
         const int count = row + 1;
         auto* label = new QLabel(m_choice->BackupName(row), this);

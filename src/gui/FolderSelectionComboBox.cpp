@@ -1,6 +1,7 @@
 #include "gui/FolderSelectionComboBox.h"
 
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/SystemFunctions.h"
 
 #include <QComboBox>
@@ -135,7 +136,7 @@ void TDMFolderSelectionComboBox::Browse()
     if (folder.isEmpty())
         return;
     if ((m_options & fsoNoEmptyFolderSelection) && FolderHasEntries(folder)) {
-        ShowHintMsgFmt(4500, {folder});
+        ShowHintMsgFmt(sidFolderNotEmpty, {folder});
         return;
     }
     SetDirectory(folder);

@@ -1,5 +1,6 @@
 #include "gui/KVBInfoScreenForm.h"
 
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "gui/Theme.h"
 
@@ -34,7 +35,7 @@ TKVBInfoScreenForm::TKVBInfoScreenForm(QWidget* parent) : QDialog(parent)
                                      .arg(KavorenTheme::Muted(palette()).name()));
     auto* ok = new QPushButton(this);
     ok->setObjectName(QStringLiteral("okBt"));
-    ok->setText(GetString(1151));
+    ok->setText(GetString(sidOK));
     ok->setGeometry(316, 240, 80, 28);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

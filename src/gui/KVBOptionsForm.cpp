@@ -1,6 +1,7 @@
 #include "gui/KVBOptionsForm.h"
 
 #include "app/OptionsManager.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "common/TextFunctions.h"
 
@@ -187,7 +188,7 @@ TKVBOptionsForm::TKVBOptionsForm(QWidget* parent) : QDialog(parent)
     m_restoreMessagesBt = new QPushButton(messages);
     m_restoreMessagesBt->setObjectName(QStringLiteral("RestoreMessagesBt"));
     m_restoreMessagesBt->setGeometry(10, 180, 160, 28);
-    m_restoreMessagesBt->setText(GetString(1112));
+    m_restoreMessagesBt->setText(GetString(sidRestore));
     connect(m_restoreMessagesBt, &QPushButton::clicked, this, [this] {
         if (m_manager)
             m_manager->RestoreMessagesClick();
@@ -273,13 +274,13 @@ TKVBOptionsForm::TKVBOptionsForm(QWidget* parent) : QDialog(parent)
 
     m_okBt = new QPushButton(this);
     m_okBt->setObjectName(QStringLiteral("OKBt"));
-    m_okBt->setText(GetString(1151));
+    m_okBt->setText(GetString(sidOK));
     m_okBt->setDefault(true);
     m_okBt->setGeometry(width() - 200, height() - 44, 90, 28);
     connect(m_okBt, &QPushButton::clicked, this, &QDialog::accept);
     m_cancelBt = new QPushButton(this);
     m_cancelBt->setObjectName(QStringLiteral("CancelBt"));
-    m_cancelBt->setText(GetString(1066));
+    m_cancelBt->setText(GetString(sidCancel));
     m_cancelBt->setGeometry(width() - 102, height() - 44, 90, 28);
     connect(m_cancelBt, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -432,8 +433,8 @@ void TKVBOptionsForm::UpdateCompressionLabels()
 void TKVBOptionsForm::UpdateEncryptionLabels()
 {
     const int position = m_encryptionTB->value();
-    m_encryptionMethodLb->setText(GetString(uint16_t(10656 + position)));
-    m_encryptionStrengthLb->setText(GetString(uint16_t(10660 + position)));
+    m_encryptionMethodLb->setText(GetString(uint16_t(sidEncryptionMethodFirst + position)));
+    m_encryptionStrengthLb->setText(GetString(uint16_t(sidEncryptionStrengthFirst + position)));
 }
 
 void TKVBOptionsForm::UpdatePortableButtons()

@@ -1,6 +1,7 @@
 #include "gui/ReportDlg.h"
 
 #include "common/Messages.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 
 #include <QFileDialog>
@@ -31,9 +32,9 @@ TReportForm::TReportForm(QWidget* parent) : QDialog(parent)
         ReportMemo->verticalScrollBar()->sizeHint().width());
     ReportMemo->setMinimumHeight(metrics.lineSpacing() * 25);
 
-    okButton = new QPushButton(GetString(1151), this);
+    okButton = new QPushButton(GetString(sidOK), this);
     okButton->setObjectName(QStringLiteral("okButton"));
-    saveButton = new QPushButton(GetString(1118), this);
+    saveButton = new QPushButton(GetString(sidSave), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(saveButton, &QPushButton::clicked, this, [this] { saveButtonClick(); });

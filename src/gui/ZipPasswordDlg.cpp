@@ -1,5 +1,6 @@
 #include "gui/ZipPasswordDlg.h"
 
+#include "common/StringIds.h"
 #include "common/Strings.h"
 
 #include <QHBoxLayout>
@@ -11,16 +12,16 @@
 TZipPasswordDlgForm::TZipPasswordDlgForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TZipPasswordDlgForm"));
-    setWindowTitle(GetString(1092));
-    InfoLb = new QLabel(GetString(3010), this);
+    setWindowTitle(GetString(sidPassword));
+    InfoLb = new QLabel(GetString(sidBackupIsProtected), this);
     InfoLb->setWordWrap(true);
     passEdit = new QLineEdit(this);
     passEdit->setObjectName(QStringLiteral("passEdit"));
     passEdit->setEchoMode(QLineEdit::Password);
-    okBt = new QPushButton(GetString(1151), this);
+    okBt = new QPushButton(GetString(sidOK), this);
     okBt->setObjectName(QStringLiteral("okBt"));
     okBt->setDefault(true);
-    cancelBt = new QPushButton(GetString(1066), this);
+    cancelBt = new QPushButton(GetString(sidCancel), this);
     cancelBt->setObjectName(QStringLiteral("cancelBt"));
     connect(okBt, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelBt, &QPushButton::clicked, this, &QDialog::reject);
