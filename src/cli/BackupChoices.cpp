@@ -62,10 +62,9 @@ std::unique_ptr<TBackupJob> TBackupChoices::MakeJob(const QCommandLineParser& pa
         options.Options.DoCRCCheck = options.Options.DoCompleteCheck = false;
 
     TAppProfile* profile = context.FindProfile(parser.value(QStringLiteral("profile")));
-    if (!profile->IsInstalled) {
-        ShowErrorMsgFmt(sidMsgProfileNotStarted, {context.Application().AppName});
-        throw ECliExit{ecFailed, {}};
-    }
+    if (!profile->IsInstalled)
+        throw EKavorenError(sidMsgProfileNotStarted, {context.Application().AppName},
+                            QStringLiteral("profile not started yet: %1").arg(profile->ProfilePath));
     auto job = std::make_unique<TBackupJob>(options, reporter);
     job->SetProfile(profile);
 

@@ -85,7 +85,7 @@ int TParamsCommand::Execute(const QCommandLineParser& parser, TCliContext& conte
     auto job =
         TBackupChoices::MakeJob(parser, context, reporter, context.Application().AppName, warned);
     if (!job->AnyCategorySelected()) {
-        ShowHintMsg(sidMsgNothingChosenToBackUp);
+        reporter.Hint(sidMsgNothingChosenToBackUp);
         return ecFailed;
     }
     // Checked as the wizard checks its page, without asking about a file of the same name:
@@ -124,13 +124,13 @@ int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
     if (args.isEmpty() || args.size() > 2)
         throw ECliExit{ecUsage, QStringLiteral("kvb run: give a parameter file and optionally "
                                                "a delay in seconds")};
+    TJobReporter reporter(true);
     TParameterFile file(context.Application().GetCategoryCount());
-    if (!file.LoadFromFile(args[0], true))
+    if (!file.LoadFromFile(args[0], &reporter))
         return ecFailed;
     if (args.size() == 2)
         WaitSeconds(StartDelaySeconds(args[1]));
 
-    TJobReporter reporter(true);
     TBackupJob job(context.Options(), reporter);
     job.Target.AskBeforeReplacing = context.Options().ShowOverrideBackupMsg;
     if (!job.ApplyParameterFile(file, context.Application()))

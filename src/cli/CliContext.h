@@ -21,6 +21,8 @@ enum TExitCode : int
 };
 
 // Raised inside a command to end it with an exit code; the text (may be empty) goes to stderr.
+// Its text is the command line's own words (usage, the profile asked for); what a job finds
+// reaches the user through the reporter or as an EKavorenError.
 struct ECliExit
 {
     int Code;

@@ -6,8 +6,8 @@
 
 class TKavorenFileReader;
 
-// Opens a backup file as the restore wizard does; an unusable file is reported with 10300,
-// 10303 or 10304 and raises ECliExit 1.
+// Opens a backup file as the restore job does; an unusable file is reported as there and
+// raises ECliExit 1.
 std::unique_ptr<TKavorenFileReader> OpenBackupFile(const QString& path);
 // The password of a protected backup from --password-file; ECliExit 1 when it does not fit,
 // 2 when the backup needs one and none was given.

@@ -56,7 +56,7 @@ bool TBackupJob::ApplyParameterFile(const TParameterFile& file,
 {
     TAppProfile* found = application.ProfileByID(file.BackupInfo.ProfileID);
     if (!found) {
-        ShowErrorMsgFmt(sidMsgParameterProfileNotFound, {file.BackupInfo.ProfileID});
+        m_reporter.Refusal(sidMsgParameterProfileNotFound, {file.BackupInfo.ProfileID});
         return false;
     }
     SetProfile(found);

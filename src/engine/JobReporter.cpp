@@ -38,6 +38,11 @@ void TJobReporter::Hint(uint16_t id, const MessageArgs& args)
         ShowHintMsgFmt(id, args);
 }
 
+void TJobReporter::Refusal(uint16_t id, const MessageArgs& args)
+{
+    ShowErrorMsgFmt(id, args);
+}
+
 bool TJobReporter::Confirm(uint16_t id, const MessageArgs& args)
 {
     return ConfirmMsgFmt(id, args);

@@ -28,6 +28,9 @@ public:
     // A problem after which the job goes on, or ends without a fault of the program.
     void Warning(uint16_t id, const MessageArgs& args = {});
     void Hint(uint16_t id, const MessageArgs& args = {});
+    // An error whose message speaks of the automatic backup itself (a parameter file that
+    // cannot be read, its profile gone): shown as it is, also in an automatic run.
+    void Refusal(uint16_t id, const MessageArgs& args = {});
     // Questions are asked as they are, also in an automatic run.
     bool Confirm(uint16_t id, const MessageArgs& args = {});
 

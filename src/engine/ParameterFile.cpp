@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "common/StringIds.h"
 #include "common/TextFunctions.h"
+#include "engine/JobReporter.h"
 #include "engine/TaggedValues.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ void TParameterFile::SaveToFile(const QString& path, const TBasicBackupInfo& inf
         throw EParameterFileError(FileName, file.errorString());
 }
 
-bool TParameterFile::LoadFromFile(const QString& path, bool report)
+bool TParameterFile::LoadFromFile(const QString& path, TJobReporter* report)
 {
     LoadResult = plrLoaded;
     if (!FileExistsQuiet(path)) {
@@ -125,7 +126,7 @@ bool TParameterFile::LoadFromFile(const QString& path, bool report)
         const uint16_t id = LoadResult == plrInvalidStructure ? sidMsgParameterFileInvalid
                             : LoadResult == plrNotFound       ? sidMsgParameterFileNotFound
                                                               : sidMsgParameterFileNotReadable;
-        ShowErrorMsgFmt(id, {path});
+        report->Refusal(id, {path});
     }
     return LoadResult == plrLoaded;
 }

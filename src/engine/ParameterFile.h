@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+class TJobReporter;
+
 // The settings of an automatic backup as the backup wizard collected them.
 struct TBasicBackupInfo
 {
@@ -106,9 +108,9 @@ public:
     QByteArray ToBytes() const;
     // Reads the values from the bytes of a file; LoadResult becomes 1 or 6.
     bool LoadFromBytes(const QByteArray& bytes);
-    // Reads the file and sets LoadResult; with report, a failure is shown as message 10273,
-    // 10274 or 10275. Returns whether the file was read without problems.
-    bool LoadFromFile(const QString& path, bool report);
+    // Reads the file and sets LoadResult; with a reporter, a failure is reported as the
+    // parameter file's own message. Returns whether the file was read without problems.
+    bool LoadFromFile(const QString& path, TJobReporter* report = nullptr);
 
     // The first selection whose CategoryID equals categoryID exactly; -1 when none.
     int IndexOfSelection(const QString& categoryID) const;

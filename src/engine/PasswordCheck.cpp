@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 #include "common/StringIds.h"
 #include "format/ZipArchive.h"
+#include "target/KavorenFileReader.h"
 
 #include <QLoggingCategory>
 
@@ -42,6 +43,15 @@ bool ArchivePasswordFits(const QString& archivePath, const QString& password)
     return true;
 }
 
+bool BackupPasswordFits(const TKavorenFileReader& backup, const QString& password)
+{
+    bool encrypted = false;
+    for (const TZipEntry& entry : backup.Zip().Entries())
+        encrypted = encrypted || entry.IsEncrypted();
+    return encrypted ? ArchivePasswordFits(backup.FileName, password)
+                     : StoredPasswordMatches(password, backup.StoredPassword);
+}
+
 TZipPasswordCheck::TZipPasswordCheck(AskPassword ask) : m_ask(std::move(ask)) {}
 
 bool TZipPasswordCheck::AskUntil(const std::function<bool(const QString&)>& fits)
@@ -71,4 +81,9 @@ bool TZipPasswordCheck::CheckArchivePassword(const QString& backupFileName)
 {
     return AskUntil(
         [&](const QString& entry) { return ArchivePasswordFits(backupFileName, entry); });
+}
+
+bool TZipPasswordCheck::CheckBackupPassword(const TKavorenFileReader& backup)
+{
+    return AskUntil([&](const QString& entry) { return BackupPasswordFits(backup, entry); });
 }

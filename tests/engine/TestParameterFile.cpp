@@ -1,5 +1,6 @@
 // Parameter files: the tagged format, what older writers left out, what damage is refused.
 
+#include "engine/JobReporter.h"
 #include "engine/ParameterFile.h"
 #include "engine/TaggedValues.h"
 #include "util/ScriptedMessageService.h"
@@ -112,7 +113,7 @@ void TestParameterFile::roundTripKeepsEverySetting()
     QCOMPARE(written.FileName, dir.filePath(QStringLiteral("job.kvp")));
 
     TParameterFile read(kCategories);
-    QVERIFY(read.LoadFromFile(written.FileName, false));
+    QVERIFY(read.LoadFromFile(written.FileName));
     QCOMPARE(read.LoadResult, uint8_t(plrLoaded));
     QCOMPARE(read.FormatVersion.ToString(), QStringLiteral("1.5.0.0"));
     QCOMPARE(read.BackupAppID, QStringLiteral("KVB"));
@@ -233,7 +234,7 @@ void TestParameterFile::savedFileIsForItsOwnerOnly()
                                          QFileDevice::WriteGroup | QFileDevice::WriteOther),
              QFileDevice::Permissions());
     TParameterFile read(kCategories);
-    QVERIFY(read.LoadFromFile(path, false));
+    QVERIFY(read.LoadFromFile(path));
     QCOMPARE(read.BackupInfo.Password, QStringLiteral("secret"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kvp")});
 }
@@ -278,7 +279,7 @@ void TestParameterFile::readableShapes()
     const QString path = dir.filePath(QStringLiteral("job.kvp"));
     WriteFile(path, WriteShape(shape));
     TParameterFile file(kCategories);
-    QVERIFY(file.LoadFromFile(path, false));
+    QVERIFY(file.LoadFromFile(path));
     QCOMPARE(file.FormatVersion.ToString(), shape.FormatVersion);
     QCOMPARE(file.BackupInfo.Password, QStringLiteral("secret"));
     QCOMPARE(file.BackupInfo.ExtraText, QString());
@@ -329,8 +330,10 @@ void TestParameterFile::damagedFilesAreRefused()
     const QString path = dir.filePath(QStringLiteral("job.kvp"));
     WriteFile(path, data);
     ScriptedMessageService messages;
+    // The message speaks of the automatic backup itself: it is not wrapped into another one.
+    TJobReporter automatic(true);
     TParameterFile file(kCategories);
-    QVERIFY(!file.LoadFromFile(path, true));
+    QVERIFY(!file.LoadFromFile(path, &automatic));
     QCOMPARE(file.LoadResult, uint8_t(plrInvalidStructure));
     QCOMPARE(messages.shownIds(), QList<uint16_t>{10273});
     QVERIFY(messages.lastRequest().Text.contains(path));
@@ -340,10 +343,11 @@ void TestParameterFile::missingAndUnreadableFiles()
 {
     QTemporaryDir dir;
     ScriptedMessageService messages;
+    TJobReporter automatic(true);
     TParameterFile file(kCategories);
-    QVERIFY(!file.LoadFromFile(dir.filePath(QStringLiteral("none.kvp")), true));
+    QVERIFY(!file.LoadFromFile(dir.filePath(QStringLiteral("none.kvp")), &automatic));
     QCOMPARE(file.LoadResult, uint8_t(plrNotFound));
-    QVERIFY(!file.LoadFromFile(dir.filePath(QStringLiteral("none.kvp")), false));
+    QVERIFY(!file.LoadFromFile(dir.filePath(QStringLiteral("none.kvp"))));
     QCOMPARE(messages.shownIds(), QList<uint16_t>{10274});
 
     const QString locked = dir.filePath(QStringLiteral("locked.kvp"));
@@ -351,7 +355,7 @@ void TestParameterFile::missingAndUnreadableFiles()
     QFile::setPermissions(locked, QFileDevice::Permissions());
     if (QFile(locked).open(QIODevice::ReadOnly))
         QSKIP("running with rights that read any file");
-    QVERIFY(!file.LoadFromFile(locked, true));
+    QVERIFY(!file.LoadFromFile(locked, &automatic));
     QCOMPARE(file.LoadResult, uint8_t(plrCannotOpen));
     QCOMPARE(messages.shownIds(), (QList<uint16_t>{10274, 10275}));
 }

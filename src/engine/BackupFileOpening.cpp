@@ -1,0 +1,28 @@
+#include "engine/BackupFileOpening.h"
+
+#include "common/StringIds.h"
+#include "engine/JobReporter.h"
+#include "target/BackupFileReader.h"
+#include "target/KavorenFileReader.h"
+
+#include <QFileInfo>
+
+std::unique_ptr<TKavorenFileReader> OpenBackupReader(const QString& path, TJobReporter& reporter)
+{
+    auto reader = std::make_unique<TKavorenFileReader>();
+    const QString full = QFileInfo(path).absoluteFilePath();
+    switch (reader->Open(full)) {
+    case bfsOpened:
+        return reader;
+    case bfsFileNotFound:
+        reporter.Error(sidMsgBackupFileNotFound, {full});
+        break;
+    case bfsNotAnArchive:
+        reporter.Error(sidMsgBackupNotReadable, {full});
+        break;
+    default:
+        reporter.Error(sidMsgNotABackupFile, {full});
+        break;
+    }
+    return nullptr;
+}
