@@ -61,6 +61,8 @@ void TRestoreCommand::Define(QCommandLineParser& parser)
         {QStringLiteral("password-file"),
          QStringLiteral("Password of a protected backup (first line of F)."), QStringLiteral("F")},
         {QStringLiteral("yes"), QStringLiteral("Confirm that existing data is overwritten.")},
+        {QStringLiteral("force"),
+         QStringLiteral("Restore even while Thunderbird has the target profile open.")},
     });
 }
 
@@ -81,6 +83,7 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     TAppProfile* target = context.FindProfile(parser.value(QStringLiteral("profile")));
     TJobReporter reporter;
     TRestoreJob job(context.Options(), reporter);
+    job.AllowTargetInUse = parser.isSet(QStringLiteral("force"));
     if (!job.SetTargetProfile(target))
         return ecFailed;
     QString password;

@@ -105,6 +105,7 @@ enum : uint16_t
     sidFileNotInCategory = 10293,
     sidUnsafeEntryName = 10294,
     sidStoreFolderNotMovedAside = 10295,
+    sidMsgTargetProfileInUse = 10296,
     sidMsgBackupFileNotFound = 10300,
     sidMsgTargetProfileNotStarted = 10301,
     sidMsgNotABackupFile = 10303,

@@ -211,6 +211,7 @@ const TStringTableEntry kStringTable[] = {
     {10293, "File does not exist in this Category: \r%s"},
     {10294, "Unsafe entry name: %s"},
     {10295, "The previous store folder could not be moved aside:\r\r%s"},
+    {10296, "%s has the target profile open. Please close %s before the data is restored: when it ends, it would overwrite the restored settings.\r\n\r\n(Error %u)"},
     {10300, "The chosen backup files were not found. Please make sure that you have provided the right file path and name and also ensure that you have access rights to the concerned directory.\r\n\r\n%s\r\n\r\n(Error %u)"},
     {10301, "The target profile from which data is to be loaded is not yet initialised. Restoration for the concerned profile is therefore not possible. Start %s atleast once to initialise the profile and try again.\r\n\r\n(Error %u)"},
     {10302, "No valid profile has been chosen. Please choose a profile into which you would like to load the data.\r\n\r\n(Error %u)"},

@@ -4,8 +4,10 @@
 #include "categories/MailFolders.h"
 #include "common/Messages.h"
 #include "common/StringIds.h"
+#include "common/SystemFunctions.h"
 #include "common/TextFunctions.h"
 #include "engine/BackupFileLoader.h"
+#include "engine/BackupFileOpening.h"
 #include "engine/JobReporter.h"
 #include "engine/PasswordCheck.h"
 #include "format/ZipArchive.h"
@@ -48,7 +50,16 @@ bool TRestoreJob::SetTargetProfile(TAppProfile* profile)
                          {profile->Application ? profile->Application->AppName : QString()});
         return false;
     }
-    return true;
+    return TargetProfileFree();
+}
+
+bool TRestoreJob::TargetProfileFree()
+{
+    if (AllowTargetInUse || !IsProfileLocked(m_target->ProfilePath))
+        return true;
+    const QString name = m_target->Application ? m_target->Application->AppName : QString();
+    m_reporter.Error(sidMsgTargetProfileInUse, {name, name});
+    return false;
 }
 
 bool TRestoreJob::OpenBackup(const QString& path, const AskPassword& ask)
@@ -56,21 +67,9 @@ bool TRestoreJob::OpenBackup(const QString& path, const AskPassword& ask)
     // The plan points at the stores of the backup read before.
     m_plan.reset();
     ForgetProcessingInfos();
-    m_reader = std::make_unique<TKavorenFileReader>();
-    const QString full = QFileInfo(path).absoluteFilePath();
-    switch (m_reader->Open(full)) {
-    case bfsOpened:
-        break;
-    case bfsFileNotFound:
-        m_reporter.Error(sidMsgBackupFileNotFound, {full});
+    m_reader = OpenBackupReader(path, m_reporter);
+    if (!m_reader)
         return false;
-    case bfsNotAnArchive:
-        m_reporter.Error(sidMsgBackupNotReadable, {full});
-        return false;
-    default:
-        m_reporter.Error(sidMsgNotABackupFile, {full});
-        return false;
-    }
     const TBackupTargetApplication* application = m_target->Application;
     if (application && m_reader->SourceAppID != application->AppID) {
         m_reporter.Error(sidMsgBackupOfOtherApp,
@@ -79,12 +78,7 @@ bool TRestoreJob::OpenBackup(const QString& path, const AskPassword& ask)
     }
     if (m_reader->IsProtected && m_reader->Password.isEmpty()) {
         TZipPasswordCheck check(ask);
-        bool encrypted = false;
-        for (const TZipEntry& entry : m_reader->Zip().Entries())
-            encrypted = encrypted || entry.IsEncrypted();
-        const bool accepted = encrypted ? check.CheckArchivePassword(full)
-                                        : check.CheckStoredPassword(m_reader->StoredPassword);
-        if (!accepted)
+        if (!check.CheckBackupPassword(*m_reader))
             return false;
         m_reader->SetPassword(check.EnteredPassword);
     }
@@ -95,7 +89,7 @@ bool TRestoreJob::OpenBackup(const QString& path, const AskPassword& ask)
 
 bool TRestoreJob::Validate()
 {
-    return m_plan && m_plan->Validate();
+    return m_plan && m_plan->Validate() && TargetProfileFree();
 }
 
 bool TRestoreJob::ConfirmStart()

@@ -28,9 +28,16 @@ public:
     TRestoreJob(const TOptionsSnapshot& options, TJobReporter& reporter);
     ~TRestoreJob();
 
-    // The profile the backup goes into; 10301 when Thunderbird has not started it yet. Its
-    // categories are rebuilt, so a plan made before is dropped.
+    // The profile the backup goes into; 10301 when Thunderbird has not started it yet, 10296
+    // when Thunderbird has it open. Its categories are rebuilt, so a plan made before is
+    // dropped.
     bool SetTargetProfile(TAppProfile* profile);
+    // Restore even while Thunderbird has the target open (it would overwrite the restored
+    // prefs.js when it ends). Off unless the user asked for it explicitly.
+    bool AllowTargetInUse = false;
+    // False, with 10296, while Thunderbird has the target profile open; asked again before the
+    // restore starts, so that a window can offer to try again once it is closed.
+    bool TargetProfileFree();
     TAppProfile* TargetProfile() const { return m_target; }
     // Opens the backup (10300, 10303, 10304, 10315) and, when it is protected, asks for the
     // password until it fits or ask gives up; then makes a new plan: the backup's stores with
@@ -46,7 +53,8 @@ public:
     TRestorePlan& Plan() { return *m_plan; }
     const TRestorePlan& Plan() const { return *m_plan; }
 
-    // The plan's checks (24470 to 24473, then 10262); true when the restore may start.
+    // The plan's checks (24470 to 24473, then 10262) and that the target is not open; true
+    // when the restore may start.
     bool Validate();
     // Whether the user wants existing data overwritten (10305, unless the options skip it).
     bool ConfirmStart();

@@ -172,14 +172,28 @@ bool TThunderbirdApplication::IsRunning()
     return false;
 }
 
+namespace {
+
+// The one spelling of a folder: profiles.ini may give "../" steps or a path through a symbolic
+// link, and the targets of a restore are checked against the profile's folder by name.
+QString CanonicalFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
 QString TThunderbirdApplication::ResolveProfilePath(const QString& path, bool isRelative) const
 {
     if (!isRelative)
-        return path;
+        return CanonicalFolder(path);
     const QString base = ProfilesIniPath.isEmpty()
                              ? ThunderbirdLocator::DataFolders().first()
                              : QFileInfo(ProfilesIniPath).absolutePath() + QLatin1Char('/');
-    return base + path;
+    return CanonicalFolder(base + path);
 }
 
 void TThunderbirdApplication::ReadInstallDefaults()

@@ -3,6 +3,7 @@
 #include "platform/StagedFile.h"
 #include "prefs/PrefsFile.h"
 #include "util/FixtureProfiles.h"
+#include "util/ForeignLock.h"
 #include "util/KvbRun.h"
 #include "util/ScratchEnvironment.h"
 
@@ -113,6 +114,7 @@ private slots:
     void damagedBackupFailsTheTest();
     void protectedBackupNeedsItsPassword();
     void parameterFileRunsUnattended();
+    void restoreIntoAnotherProfile_data();
     void restoreIntoAnotherProfile();
     void restoreRefusals_data();
     void restoreRefusals();
@@ -121,6 +123,8 @@ private slots:
     void failedOverrideRestoreLeavesTheProfileAsItWas();
     void killedRestoreLeavesTheProfileAsItWas();
     void scheduledRunsFollowTheFolders();
+    void restoreRefusesAnOpenProfile();
+    void technicalDetailOnlyWhenVerbose();
 
 private:
     std::unique_ptr<ScratchEnvironment> m_env;
@@ -394,8 +398,18 @@ void TestKvb::parameterFileRunsUnattended()
     QVERIFY(bad.Err.contains(QStringLiteral("10273")));
 }
 
+void TestKvb::restoreIntoAnotherProfile_data()
+{
+    QTest::addColumn<QString>("listedPath");
+    QTest::newRow("plain path") << QStringLiteral("second");
+    // Thunderbird accepts such a path; the restore's targets must still lie inside the profile.
+    QTest::newRow("path with ../") << QStringLiteral("../.thunderbird/./second");
+}
+
 void TestKvb::restoreIntoAnotherProfile()
 {
+    QFETCH(QString, listedPath);
+    WriteProfilesIni(m_env->Home(), QStringLiteral("second"), listedPath);
     const Result backup = Kvb({"backup", "--to", m_target, "--name", "full"});
     QCOMPARE(backup.Code, 0);
     const QString root = m_env->Home() + QStringLiteral(".thunderbird/");
@@ -409,11 +423,8 @@ void TestKvb::restoreIntoAnotherProfile()
                  FileBytes(root + QStringLiteral("tb-real/") + QLatin1String(file)));
     QCOMPARE(FileBytes(root + QStringLiteral("second/signatures/signature-alice.txt")),
              FileBytes(root + QStringLiteral("tb-real/signature-alice.txt")));
-    // A store with accounts became a new store of its own, its mailboxes unchanged, and its
-    // account is listed in the target's prefs.js.
-    // The POP3 store (it has an account) became a new store named after it, its mailboxes
-    // unchanged, and its folder is listed in the target's prefs.js.
-    // (named after the store, i.e. its account), so its folder is not the source's.
+    // The POP3 store (it has an account) became a new store named after its account, its
+    // mailboxes unchanged, and its folder is listed in the target's prefs.js.
     const QString source = root + QStringLiteral("tb-real/Mail/pop.example.invalid/");
     const QString target = root + QStringLiteral("second/Mail/alice@example.invalid/");
     for (const char* file : {"Inbox", "Sent", "Trash"})
@@ -650,6 +661,53 @@ void TestKvb::killedRestoreLeavesTheProfileAsItWas()
                 .isEmpty());
 }
 
+void TestKvb::restoreRefusesAnOpenProfile()
+{
+    const Result backup = Kvb({"backup", "--to", m_target, "--name", "full", "--no-verify"});
+    QCOMPARE(backup.Code, 0);
+    const QString second = m_env->Home() + QStringLiteral(".thunderbird/second/");
+    const QByteArray prefsBefore = FileBytes(second + QStringLiteral("prefs.js"));
+    const QStringList restore{"restore", m_target + QStringLiteral("full.kvb"), "--profile",
+                              "second", "--yes"};
+    {
+        ForeignLock thunderbird(second + QStringLiteral(".parentlock"));
+        QVERIFY(thunderbird.Locked());
+        // --yes answers questions; it does not overrule an open profile.
+        const Result refused = Kvb(restore);
+        QCOMPARE(refused.Code, 1);
+        QVERIFY2(refused.Err.contains(QStringLiteral("[10296]")), qPrintable(refused.Err));
+        QCOMPARE(FileBytes(second + QStringLiteral("prefs.js")), prefsBefore);
+        QVERIFY(!QFile::exists(second + QStringLiteral("abook.sqlite")));
+
+        QCOMPARE(Kvb(restore + QStringList{"--force"}).Code, 0);
+        QVERIFY(QFile::exists(second + QStringLiteral("abook.sqlite")));
+    }
+}
+
+void TestKvb::technicalDetailOnlyWhenVerbose()
+{
+    // A profile listed but never started: the user reads the numbered message; what the
+    // program knows beyond it (the folder it looked at) is logged only with --verbose.
+    WriteProfilesIni(m_env->Home(), QStringLiteral("fresh"), QStringLiteral("fresh"));
+    QDir().mkpath(m_env->Home() + QStringLiteral(".thunderbird/fresh"));
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    const Result quiet = Kvb({"backup", "--profile", "fresh", "--to", m_target});
+    const QStringList quietLog = logged;
+    const Result verbose = Kvb({"backup", "--profile", "fresh", "--to", m_target, "--verbose"});
+    qInstallMessageHandler(previous);
+
+    for (const Result& result : {quiet, verbose}) {
+        QCOMPARE(result.Code, 1);
+        QVERIFY2(result.Err.contains(QStringLiteral("[10316]")), qPrintable(result.Err));
+        QVERIFY(!result.Err.contains(QStringLiteral(".thunderbird/fresh")));
+    }
+    QVERIFY(!quietLog.join('\n').contains(QStringLiteral("profile not started yet")));
+    QVERIFY(logged.join('\n').contains(QStringLiteral("profile not started yet")));
+}
+
 // The child of killedRestoreLeavesTheProfileAsItWas: runs the restore, announces its first
 // write and waits there to be killed.
 static int RunChildRestore(const QString& args)
@@ -672,4 +730,5 @@ int main(int argc, char** argv)
     TestKvb test;
     return QTest::qExec(&test, argc, argv);
 }
+
 #include "TestKvb.moc"

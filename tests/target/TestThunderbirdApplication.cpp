@@ -4,6 +4,7 @@
 #include "target/ThunderbirdApplication.h"
 #include "target/ThunderbirdLocator.h"
 #include "target/ThunderbirdPortableApplication.h"
+#include "util/ForeignLock.h"
 #include "util/ScratchEnvironment.h"
 
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -77,54 +76,6 @@ void MakePortable(const QString& root)
               "[ThunderbirdPortableSettings]\n");
     WriteFile(root + "Data/profile/prefs.js", "// prefs\n");
 }
-
-// Holds a write lock on a file from a child process, as a running Thunderbird holds the lock
-// of its profile, until the object goes away.
-class ForeignLock
-{
-public:
-    explicit ForeignLock(const QString& file)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(m_release) != 0)
-            return;
-        const QByteArray name = QFile::encodeName(file);
-        m_child = ::fork();
-        if (m_child == 0) {
-            // Keep only the read end: the parent closing its write end is the release signal.
-            ::close(m_release[1]);
-            ::close(ready[0]);
-            const int fd = ::open(name.constData(), O_RDWR | O_CREAT, 0600);
-            struct flock lock = {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? '1' : '0';
-            (void)!::write(ready[1], &ok, 1);
-            char byte;
-            (void)!::read(m_release[0], &byte, 1);
-            ::_exit(0);
-        }
-        ::close(m_release[0]);
-        ::close(ready[1]);
-        char ok = '0';
-        (void)!::read(ready[0], &ok, 1);
-        m_locked = ok == '1';
-        ::close(ready[0]);
-    }
-    ~ForeignLock()
-    {
-        if (m_child > 0) {
-            ::close(m_release[1]);
-            ::waitpid(m_child, nullptr, 0);
-        }
-    }
-    bool Locked() const { return m_locked; }
-
-private:
-    pid_t m_child = -1;
-    int m_release[2] = {-1, -1};
-    bool m_locked = false;
-};
 
 // Copies the real profile fixture (profiles.ini, installs.ini, tb-real/) into folder.
 bool CopyFixture(const QString& folder)

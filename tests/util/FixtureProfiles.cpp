@@ -62,12 +62,12 @@ void InstallProfiles(const QString& home)
                   .toUtf8());
 }
 
-void WriteProfilesIni(const QString& home, const QString& secondName)
+void WriteProfilesIni(const QString& home, const QString& secondName, const QString& secondPath)
 {
     WriteFile(home + QStringLiteral(".thunderbird/profiles.ini"),
               QStringLiteral("[Profile0]\nName=tb-real\nIsRelative=1\nPath=tb-real\nDefault=1\n\n"
-                             "[Profile1]\nName=%1\nIsRelative=1\nPath=second\n\n"
+                             "[Profile1]\nName=%1\nIsRelative=1\nPath=%2\n\n"
                              "[General]\nStartWithLastProfile=1\nVersion=2\n")
-                  .arg(secondName)
+                  .arg(secondName, secondPath)
                   .toUtf8());
 }

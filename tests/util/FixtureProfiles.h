@@ -9,5 +9,6 @@ void InstallProfiles(const QString& home);
 // The fixture tests/data/profiles/<name> copied to home/.thunderbird/<name>/, the absolute
 // paths of its prefs.js (recorded below fixtureHome) moved to home.
 void InstallFixtureProfile(const QString& home, const QString& name, const QString& fixtureHome);
-// profiles.ini with the second profile under secondName.
-void WriteProfilesIni(const QString& home, const QString& secondName);
+// profiles.ini with the second profile under secondName, listed as secondPath.
+void WriteProfilesIni(const QString& home, const QString& secondName,
+                      const QString& secondPath = QStringLiteral("second"));
