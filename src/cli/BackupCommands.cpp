@@ -80,6 +80,12 @@ int TParamsCommand::Execute(const QCommandLineParser& parser, TCliContext& conte
 {
     if (parser.positionalArguments().size() != 1)
         throw ECliExit{ecUsage, QStringLiteral("kvb params: give one parameter file")};
+    // A run takes these from the options of its day; a parameter file has no place for them.
+    for (const char* option : {"level", "no-verify"})
+        if (parser.isSet(QLatin1String(option)))
+            throw ECliExit{ecUsage, QStringLiteral("kvb params: --%1 cannot be kept in a parameter "
+                                                   "file; a run takes it from the options")
+                                        .arg(QLatin1String(option))};
     TJobReporter reporter;
     bool warned = false;
     auto job =

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace {
 constexpr QChar kDelimiter = QLatin1Char('/');
@@ -154,14 +155,29 @@ QString DateTimeStamp()
     return TheClock().Now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
 }
 
-bool IsValidFileNameQuiet(const QString& name)
+namespace {
+
+bool FitsFileName(QChar c)
 {
     static const QString kInvalid = QStringLiteral("\\/:*\"<>|");
+    return !kInvalid.contains(c);
+}
+
+} // namespace
+
+bool IsValidFileNameQuiet(const QString& name)
+{
     const QString trimmed = name.trimmed();
-    bool valid = !trimmed.isEmpty();
-    for (const QChar c : trimmed)
-        valid = valid && !kInvalid.contains(c);
-    return valid;
+    return !trimmed.isEmpty() && std::all_of(trimmed.begin(), trimmed.end(), FitsFileName);
+}
+
+QString AsFileName(const QString& text)
+{
+    QString name = text.trimmed();
+    for (QChar& c : name)
+        if (!FitsFileName(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    return name.isEmpty() ? QStringLiteral("_") : name;
 }
 
 bool IsValidFileName(const QString& name)

@@ -57,6 +57,9 @@ QString DateTimeStamp();
 bool IsValidFileNameQuiet(const QString& name);
 // The same, showing ShowErrorMsg(2000) when the name is refused.
 bool IsValidFileName(const QString& name);
+// text made fit to stand as a file name: each character that IsValidFileNameQuiet refuses, and
+// each control character, becomes "_"; "_" alone for a text of blanks.
+QString AsFileName(const QString& text);
 // The whole number of days between two date-times as the clock shows them (absolute
 // difference, fraction cut off).
 int DaysBetween(const QDateTime& a, const QDateTime& b);

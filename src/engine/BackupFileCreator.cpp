@@ -97,6 +97,7 @@ void TBackupFileCreator::ResetLists()
     BadCRCFiles.clear();
     MissingFiles.clear();
     SizeErrorFiles.clear();
+    FailedCategories.clear();
     CategoryInfos.Clear();
     UsedEntryNames.clear();
     ZipInfos.clear();
@@ -159,8 +160,9 @@ void TBackupFileCreator::PrepareCategories()
             for (qsizetype i = before; i < ZipInfos.size(); ++i)
                 assignedNames.removeAll(ZipInfos[i].ArchiveName.toCaseFolded());
             ZipInfos.resize(before);
-            Reporter().Warning(sidMsgCategoryNotBackedUp,
-                               {category->CategoryName, Reporter().ErrorType(e)});
+            const QString reason = Reporter().ErrorType(e);
+            FailedCategories << category->CategoryName + QStringLiteral(": ") + reason;
+            Reporter().Warning(sidMsgCategoryNotBackedUp, {category->CategoryName, reason});
         }
     }
     m_currentCategory = nullptr;
@@ -447,7 +449,8 @@ void TBackupFileCreator::RunChecks()
     }
     if (failed)
         SetStatus(psSucceededWithErrors);
-    else if (HasSkippedFiles() || HasNotFoundFiles() || !info.GoneFolders.isEmpty())
+    else if (HasSkippedFiles() || HasNotFoundFiles() || !info.GoneFolders.isEmpty() ||
+             !FailedCategories.isEmpty())
         SetStatus(psSucceededWithWarnings);
     else
         SetStatus(psSucceeded);

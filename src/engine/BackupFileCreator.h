@@ -34,6 +34,9 @@ public:
 
     // Pairs of lines (source path; three blanks + entry name) missing from the written archive.
     QStringList MissingFiles;
+    // Categories that failed as a whole (10282), as "name: reason"; the backup holds none of
+    // their files and ends with warnings.
+    QStringList FailedCategories;
     TFileInfoIni CategoryInfos;
     QStringList UsedEntryNames;
 

@@ -21,7 +21,9 @@ QString TBackupTargetSettings::EffectivePassword() const
 
 QString ManualBackupFileName(const QString& profileName, const QDate& date)
 {
-    return profileName + QStringLiteral(" - ") + date.toString(QStringLiteral("yyyy-MM-dd"));
+    // A portable profile is named by its display name, which may hold a "/".
+    return AsFileName(profileName) + QStringLiteral(" - ") +
+           date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString AutomaticBackupFileName(const QString& baseName, const QDateTime& when)

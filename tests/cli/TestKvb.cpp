@@ -159,6 +159,9 @@ void TestKvb::usage_data()
     QTest::newRow("info without file") << QStringList{"info"} << 2;
     QTest::newRow("run without file") << QStringList{"run"} << 2;
     QTest::newRow("params without file") << QStringList{"params"} << 2;
+    // A parameter file cannot keep these: refused rather than dropped.
+    QTest::newRow("params --level") << QStringList{"params", "x.kvp", "--level", "1"} << 2;
+    QTest::newRow("params --no-verify") << QStringList{"params", "x.kvp", "--no-verify"} << 2;
 }
 
 void TestKvb::usage()

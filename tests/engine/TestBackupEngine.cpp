@@ -396,10 +396,13 @@ void TestBackupEngine::categoryWithoutDataIsReportedAndSkipped()
     TBackupFileCreator creator(
         MakeCreationInfo(s.Backups(), kBackupName, {empty.get(), tree.get()}));
     creator.Execute();
-    QCOMPARE(creator.GetStatus(), psSucceeded);
+    // The backup is made, but it lacks a category: that is a warning, never a clean success.
+    QCOMPARE(creator.GetStatus(), psSucceededWithWarnings);
     QCOMPARE(messages.shownIds(), QList<uint16_t>{10282});
     QVERIFY(messages.lastRequest().Text.contains(QStringLiteral("Category does not exists: ")));
     QVERIFY(messages.lastRequest().Text.contains(empty->CategoryName));
+    QCOMPARE(creator.FailedCategories.size(), 1);
+    QVERIFY(creator.FailedCategories.first().startsWith(empty->CategoryName + ": "));
     QCOMPARE(creator.ZipInfos.size(), kSourceFiles.size());
 }
 

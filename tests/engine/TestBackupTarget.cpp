@@ -1,6 +1,7 @@
 // The checks before a backup starts, and the names backups get.
 
 #include "common/StringIds.h"
+#include "common/TextFunctions.h"
 #include "engine/BackupTarget.h"
 #include "engine/JobReporter.h"
 #include "util/ScriptedMessageService.h"
@@ -39,6 +40,10 @@ void TestBackupTarget::fileNames()
 {
     QCOMPARE(ManualBackupFileName(QStringLiteral("default"), QDate(2011, 5, 3)),
              QStringLiteral("default - 2011-05-03"));
+    // A portable profile's display name may hold what no file name can.
+    QCOMPARE(ManualBackupFileName(QStringLiteral("Portable: D:/TB|x\ty"), QDate(2011, 5, 3)),
+             QStringLiteral("Portable_ D__TB_x_y - 2011-05-03"));
+    QVERIFY(IsValidFileNameQuiet(ManualBackupFileName(QStringLiteral(" "), QDate(2011, 5, 3))));
     QCOMPARE(AutomaticBackupFileName(QStringLiteral("Thunderbird"),
                                      QDateTime(QDate(2011, 5, 3), QTime(14, 5, 9))),
              QStringLiteral("Thunderbird 2011-05-03_14-05-09"));
