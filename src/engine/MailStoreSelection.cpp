@@ -108,10 +108,15 @@ std::unique_ptr<TMailStoreProcessingInfo> TMailStoreChoice::ProcessingInfo() con
     info->RestoreType = m_restoreType;
     info->RestoreRoot = RestoreRoot();
     info->RestoreStore = RestoreStore();
-    if (!m_folders.isEmpty()) {
+    // A restore cannot choose a folder without a mailbox (an IMAP or news store has only such
+    // folders): their index files go with the store, as do the store's own files (filter rules,
+    // newsrc), once anything of the store is restored.
+    const bool restoresStore = m_forRestore && m_restoreType != msrtNoRestore &&
+                               (!m_folders.isEmpty() || !m_accounts.isEmpty());
+    if (!m_folders.isEmpty() || restoresStore) {
         info->SelectedFiles = m_store->SpecialFiles;
         for (const TTBMailFolder* folder : FoldersInTreeOrder()) {
-            if (!m_folders.contains(folder))
+            if (!m_folders.contains(folder) && !(restoresStore && folder->NoMailbox))
                 continue;
             info->SelectedFolders.append(folder->FolderDir);
             info->SelectedFiles.append(folder->Files);

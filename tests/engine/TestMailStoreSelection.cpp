@@ -49,6 +49,7 @@ class TestMailStoreSelection : public QObject
 
 private slots:
     void choicesBecomeProcessingInfos();
+    void restoredStoreKeepsWhatCannotBeChosen();
     void parameterKeysCheckWhatTheyName();
     void wholeStoresAndGoneFolders();
     void restoreTypesPerStoreKind();
@@ -83,6 +84,29 @@ void TestMailStoreSelection::choicesBecomeProcessingInfos()
     TMailStoreChoice restore(store.get(), true);
     restore.CheckAll(true);
     QCOMPARE(restore.CheckCount(), 3);
+}
+
+void TestMailStoreSelection::restoredStoreKeepsWhatCannotBeChosen()
+{
+    // An online store: its folders hold index files only, so a restore can check none of them.
+    auto store = MakeStore(akIMAP, true);
+    store->Folders.Clear();
+    auto inbox = std::make_unique<TTBMailFolder>();
+    inbox->FolderDir = QStringLiteral("/s/");
+    inbox->Name = QStringLiteral("INBOX");
+    inbox->NoMailbox = true;
+    inbox->Files = {QStringLiteral("/s/INBOX.msf")};
+    store->Folders.Add(std::move(inbox));
+
+    TMailStoreChoice choice(store.get(), true);
+    QVERIFY(choice.SetRestoreType(msrtCreateNewStoreFolder));
+    QCOMPARE(choice.CheckCount(), 1); // the account alone
+    QCOMPARE(choice.ProcessingInfo()->SelectedFiles,
+             (QStringList{"/s/msgFilterRules.dat", "/s/INBOX.msf"}));
+
+    // Not restored: nothing of the store is written.
+    QVERIFY(choice.SetRestoreType(msrtNoRestore));
+    QVERIFY(choice.ProcessingInfo()->SelectedFiles.isEmpty());
 }
 
 void TestMailStoreSelection::parameterKeysCheckWhatTheyName()
