@@ -1018,6 +1018,16 @@ void TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringList& accou
         const QString serverKey = sub(serverRoot, newServer);
         SetString(serverKey, QStringLiteral("directory"), directory);
         SetString(serverKey, QStringLiteral("directory-rel"), relDir);
+        // A news server's subscription file is restored into its store folder; the source's
+        // path would point into the source profile.
+        const QString newsrcKey = serverKey + QStringLiteral(".newsrc");
+        QString newsrc = GetValue(newsrcKey, QStringLiteral("file"));
+        if (!newsrc.isEmpty()) {
+            newsrc.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            newsrc = IncludeTrailingBackslash(directory) + newsrc.mid(newsrc.lastIndexOf('/') + 1);
+            SetString(newsrcKey, QStringLiteral("file"), newsrc);
+            SetString(newsrcKey, QStringLiteral("file-rel"), MakeRelativePath(newsrc));
+        }
         if (newServer != deferServer) {
             SetString(serverKey, QStringLiteral("deferred_to_account"), deferAccount);
             SetBool(serverKey, QStringLiteral("defer_get_new_mail"), true);

@@ -604,6 +604,29 @@ user_pref("mail.account.account4.server", "server4");)");
         QCOMPARE(prefs->MakeRelativePath(dir), expected);
     }
 
+    void importedNewsServerFindsItsSubscriptions()
+    {
+        // The subscription file comes back inside the restored store's folder.
+        auto source = FromText(R"(user_pref("mail.account.account5.server", "server5");
+user_pref("mail.accountmanager.accounts", "account5");
+user_pref("mail.server.server5.directory", "/old/p/News/news.example.invalid");
+user_pref("mail.server.server5.hostname", "news.example.invalid");
+user_pref("mail.server.server5.newsrc.file", "/old/p/News/newsrc-news.example.invalid");
+user_pref("mail.server.server5.newsrc.file-rel", "[ProfD]News/newsrc-news.example.invalid");
+user_pref("mail.server.server5.type", "nntp");
+)");
+        auto target = FromText(kTargetAccounts);
+        target->FileName = "/home/u/.thunderbird/p/prefs.js";
+        QStringList keys{"account5"};
+        target->ImportAccounts(source.get(), keys, "", "/home/u/.thunderbird/p/News/restored");
+        QCOMPARE(keys, QStringList{"account5"});
+        const QString server = target->GetValue("mail.account.account3", "server");
+        QCOMPARE(target->GetValue("mail.server." + server + ".newsrc", "file"),
+                 QString("/home/u/.thunderbird/p/News/restored/newsrc-news.example.invalid"));
+        QCOMPARE(target->GetValue("mail.server." + server + ".newsrc", "file-rel"),
+                 QString("[ProfD]News/restored/newsrc-news.example.invalid"));
+    }
+
     void importWithoutDeferTarget()
     {
         auto source = FromText(kSourceAccounts);
