@@ -127,8 +127,33 @@ QString TRestorePlan::ProposedNewStoreFolder(const TMailStoreChoice& store) cons
     for (const TMailStoreChoice* other : Stores())
         if (other != &store && other->RestoreType() == msrtCreateNewStoreFolder)
             taken.append(WithoutTrailingSlash(other->NewStoreFolder()));
+    const TTBMailStore& source = *store.Store();
+    // Where Thunderbird itself keeps a new account's store: online stores in a folder named
+    // after their server, feeds in Mail/Feeds, and a taken name numbered as it numbers them
+    // ("imap.example-1.com", "Feeds-1").
+    QString sourceRoot = source.StoreRoot;
+    sourceRoot.replace(QLatin1Char('\\'), QLatin1Char('/')); // made on Windows
+    const QString serverFolder = QDir(sourceRoot).dirName();
+    switch (source.StoreKind) {
+    case akIMAP:
+    case akNews:
+        if (!serverFolder.isEmpty()) {
+            const QString parent = source.StoreKind == akIMAP ? QStringLiteral("ImapMail/")
+                                                              : QStringLiteral("News/");
+            return MakeUniqueFileName(m_target.ProfilePath + parent + FolderNameOf(serverFolder),
+                                      taken, QStringLiteral("-%d"), false, 0) +
+                   QLatin1Char('/');
+        }
+        break;
+    case akRSS:
+        return MakeUniqueFileName(m_target.ProfilePath + QStringLiteral("Mail/Feeds"), taken,
+                                  QStringLiteral("-%d"), false, 0) +
+               QLatin1Char('/');
+    default:
+        break;
+    }
     const QString folder =
-        m_target.ProfilePath + QStringLiteral("Mail/") + FolderNameOf(store.Store()->StoreName);
+        m_target.ProfilePath + QStringLiteral("Mail/") + FolderNameOf(source.StoreName);
     return MakeUniqueFileName(folder, taken) + QLatin1Char('/');
 }
 

@@ -69,6 +69,7 @@ private slots:
     void presetPerMailMode();
     void presetSkipsCategoriesWithoutData();
     void newStoreFoldersDoNotCollide();
+    void newStoresGoWhereThunderbirdKeepsThem();
     void validation_data();
     void validation();
     void signatureFolderThatCannotBeMade_data();
@@ -312,6 +313,20 @@ void TestRestorePlan::newStoreFoldersDoNotCollide()
     QVERIFY(plan.ApplyPreset(TMailRestorePreset::NewStores).Problems.isEmpty());
     QCOMPARE(Store(kPOP3).RestoreRoot(), other);
     QVERIFY(!plan.ValidateRestoreSettings());
+}
+
+void TestRestorePlan::newStoresGoWhereThunderbirdKeepsThem()
+{
+    TRestorePlan& plan = Plan();
+    QCOMPARE(plan.ProposedNewStoreFolder(Store(kIMAP)),
+             m_target + QStringLiteral("ImapMail/imap.example.invalid/"));
+    QCOMPARE(plan.ProposedNewStoreFolder(Store(kRSS)), m_target + QStringLiteral("Mail/Feeds/"));
+    // A taken name is numbered before its last dot, as Thunderbird numbers it.
+    QVERIFY(QDir().mkpath(m_target + QStringLiteral("ImapMail/imap.example.invalid")));
+    QVERIFY(QDir().mkpath(m_target + QStringLiteral("Mail/Feeds")));
+    QCOMPARE(plan.ProposedNewStoreFolder(Store(kIMAP)),
+             m_target + QStringLiteral("ImapMail/imap.example-1.invalid/"));
+    QCOMPARE(plan.ProposedNewStoreFolder(Store(kRSS)), m_target + QStringLiteral("Mail/Feeds-1/"));
 }
 
 void TestRestorePlan::validation_data()
