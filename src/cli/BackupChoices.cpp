@@ -38,10 +38,18 @@ QList<int> ParseCategoryList(const QString& list, const QStringList& categoryIDs
         const QString item = part.trimmed();
         bool isNumber = false;
         const int number = item.toInt(&isNumber);
-        if (isNumber)
-            indexes.append(number >= 0 && number < categoryIDs.size() ? number : -1);
-        else
-            indexes.append(int(categoryIDs.indexOf(item)));
+        int index = -1;
+        if (isNumber && number >= 0 && number < categoryIDs.size())
+            index = number;
+        for (int i = 0; !isNumber && i < categoryIDs.size() && index < 0; ++i)
+            if (categoryIDs[i].compare(item, Qt::CaseInsensitive) == 0)
+                index = i;
+        if (index < 0)
+            throw ECliExit{ecUsage, QStringLiteral("kvb: \"%1\" in --categories is no category; "
+                                                   "give 0 to %2 or a category id")
+                                        .arg(item)
+                                        .arg(categoryIDs.size() - 1)};
+        indexes.append(index);
     }
     return indexes;
 }
@@ -75,8 +83,6 @@ std::unique_ptr<TBackupJob> TBackupChoices::MakeJob(const QCommandLineParser& pa
         for (int i = 0; i < profile->CategoryCount; ++i)
             ids.append(profile->GetCategory(i)->CategoryID);
         for (int index : ParseCategoryList(parser.value(QStringLiteral("categories")), ids)) {
-            if (index < 0)
-                throw ECliExit{ecUsage, QStringLiteral("kvb: unknown category in --categories")};
             if (index < kMailCategoryCount)
                 job->MailGroups[index].CheckAll(true);
             else

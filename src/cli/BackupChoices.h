@@ -24,6 +24,7 @@ public:
                                                const QString& defaultName, bool& warned);
 };
 
-// Category indexes from a comma-separated list of indexes and category ids; -1 entries for
-// what names no category. An index below 5 stands for a mail folder category as a whole.
+// Category indexes from a comma-separated list of indexes and category ids (in any letter
+// case); raises ECliExit 2 naming the first item that names no category. An index below 5
+// stands for a mail folder category as a whole.
 QList<int> ParseCategoryList(const QString& list, const QStringList& categoryIDs);

@@ -110,9 +110,6 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
         for (int i = 0; i < plan.BackupProfile().CategoryCount; ++i)
             ids.append(plan.BackupProfile().GetCategory(i)->CategoryID);
         categories = ParseCategoryList(parser.value(QStringLiteral("categories")), ids);
-        if (categories->contains(-1))
-            throw ECliExit{ecUsage, QStringLiteral("kvb restore: unknown category in "
-                                                   "--categories")};
     }
     const TRestorePresetResult preset = plan.ApplyPreset(mode, categories);
     bool warned = !preset.WithoutData.isEmpty();

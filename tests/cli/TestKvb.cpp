@@ -109,6 +109,7 @@ private slots:
     void profileChoice();
     void backupOptionsRefused_data();
     void backupOptionsRefused();
+    void categoriesByIdInAnyCase();
     void backupInfoTestComment();
     void backupByNameReplacesTheOldFile();
     void damagedBackupFailsTheTest();
@@ -236,6 +237,17 @@ void TestKvb::backupOptionsRefused()
     QCOMPARE(result.Code, code);
     QVERIFY(result.Out.isEmpty());
     QVERIFY(!QDir(m_target).exists() || QDir(m_target).isEmpty());
+}
+
+void TestKvb::categoriesByIdInAnyCase()
+{
+    const Result lower = Kvb({"backup", "--to", m_target, "--name", "x", "--categories",
+                              "tb_addressbooks", "--no-verify"});
+    QCOMPARE(lower.Code, 0);
+    const Result unknown = Kvb({"backup", "--to", m_target, "--name", "y", "--categories",
+                                "TB_Addressbooks, nope", "--no-verify"});
+    QCOMPARE(unknown.Code, 2);
+    QVERIFY2(unknown.Err.contains(QStringLiteral("\"nope\"")), qPrintable(unknown.Err));
 }
 
 void TestKvb::backupInfoTestComment()
