@@ -2,6 +2,7 @@
 
 #include "app/AppManager.h"
 #include "app/TargetApplicationAdapter.h"
+#include "engine/JobReporter.h"
 #include "target/BackupTargetApplication.h"
 
 std::unique_ptr<IParameterFile> TParameterFileLoader::Load(const QString& fileName,
@@ -14,7 +15,8 @@ std::unique_ptr<IParameterFile> TParameterFileLoader::Load(const QString& fileNa
     const int count =
         adapter && adapter->Application() ? adapter->Application()->GetCategoryCount() : 0;
     auto loaded = std::make_unique<TLoadedParameterFile>(count);
-    if (!loaded->File.LoadFromFile(fileName, reportErrors))
+    TJobReporter reporter(true);
+    if (!loaded->File.LoadFromFile(fileName, reportErrors ? &reporter : nullptr))
         return nullptr;
     return loaded;
 }

@@ -252,13 +252,17 @@ void TestRestorePlan::presetPerMailMode()
     QVERIFY(plan.IsCategorySelected(kSignatureCategory));
     QCOMPARE(plan.SignatureFolder, m_target + QStringLiteral("signatures/"));
 
-    // A replaced or imported-into store is the target's Local Folders; a new store lies in the
-    // target's mail folder, named after the store.
+    // A replaced or imported-into store is the target's Local Folders; a new store lies where
+    // Thunderbird keeps a store of its kind, a local one named after the store.
+    const QMap<int, QString> newStoreFolders{
+        {kIMAP, QStringLiteral("ImapMail/imap.example.invalid/")},
+        {kRSS, QStringLiteral("Mail/Feeds/")}};
     for (int i : kStoreCategories) {
         const TMailStoreChoice& store = Store(i);
         if (store.RestoreType() == msrtCreateNewStoreFolder) {
             QCOMPARE(store.RestoreRoot(),
-                     m_target + QStringLiteral("Mail/") + store.Store()->StoreName + '/');
+                     m_target + newStoreFolders.value(i, QStringLiteral("Mail/") +
+                                                             store.Store()->StoreName + '/'));
         } else if (store.RestoreType() != msrtNoRestore) {
             QCOMPARE(store.RestoreRoot(), m_target + QStringLiteral("Mail/Local Folders/"));
         }
