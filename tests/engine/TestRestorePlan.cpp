@@ -256,6 +256,7 @@ void TestRestorePlan::presetPerMailMode()
     // Thunderbird keeps a store of its kind, a local one named after the store.
     const QMap<int, QString> newStoreFolders{
         {kIMAP, QStringLiteral("ImapMail/imap.example.invalid/")},
+        {kNews, QStringLiteral("News/news.example.invalid/")},
         {kRSS, QStringLiteral("Mail/Feeds/")}};
     for (int i : kStoreCategories) {
         const TMailStoreChoice& store = Store(i);
