@@ -207,7 +207,7 @@ TBackupManager::TBackupManager(TBackupAppManager* appManager, QWidget* area)
 
     AskParameterFileName = [this](const QString& suggested) {
         const QString ext = TParameterFile::kExtension;
-        QString filter = GetStringFmt(10090, {ext, ext});
+        QString filter = GetStringFmt(sidParameterFileFilter, {ext, ext});
         // The table's filter is "Text (*.kvp)|*.kvp"; the dialog takes the part before "|".
         filter = filter.section(QLatin1Char('|'), 0, 0);
         const QString folder = m_pages.PathEdit->Directory();
@@ -305,7 +305,7 @@ bool TBackupManager::StartWizard(TBackupMode mode)
             page->SetActive(!paramFile);
         if (page == pfce)
             afterPFCE = true;
-        page->SetTitle(GetString(paramFile ? 10751 : 10750));
+        page->SetTitle(GetString(paramFile ? sidTitleCreateParameterFile : sidTitleCreateBackup));
     }
 
     const bool started = Start();
@@ -336,7 +336,7 @@ bool TBackupManager::Start()
                 app->MainForm->ShowWindow();
             const bool addOnCares =
                 options.AddOnInstalled && (options.AddOnActive || options.DoAutoRun);
-            goOn = addOnCares || ConfirmMsgFmt(10278, {name, name});
+            goOn = addOnCares || ConfirmMsgFmt(sidMsgAppActiveForAutomaticBackup, {name, name});
         } else {
             goOn = ConfirmMsgNoMoreFmt(sidMsgAppActive, {name, name}, app->SettingsKey,
                                        app->HelpFile, QString());
@@ -393,14 +393,14 @@ bool TBackupManager::ValidatePage()
             return true;
         if (!chosen->IsInstalled) {
             const QString name = Application() ? Application()->AppName : QString();
-            ShowErrorMsgFmt(10316, {name, 10316});
+            ShowErrorMsgFmt(sidMsgProfileNotStarted, {name, sidMsgProfileNotStarted});
             return false;
         }
         try {
             m_job->SetProfile(chosen);
         } catch (const std::exception& e) {
             Profile = nullptr;
-            ShowErrorMsgFmt(10302, {10302});
+            ShowErrorMsgFmt(sidMsgNoProfileChosen, {sidMsgNoProfileChosen});
             ShowPlainMsg(QStringLiteral("Exception\n") + QString::fromUtf8(e.what()));
             return false;
         }
@@ -416,7 +416,7 @@ bool TBackupManager::ValidatePage()
         TakeCategoryFlags();
         if (m_job->AnyCategorySelected())
             return true;
-        m_reporter->Hint(10261);
+        m_reporter->Hint(sidMsgNothingChosenToBackUp);
         if (m_reporter->FellBackToManual())
             FallBackToManual();
         return false;
@@ -514,7 +514,7 @@ bool TBackupManager::ValidatePFCEPage()
 bool TBackupManager::ConfirmCancel()
 {
     if (Processing) {
-        if (ConfirmMsg(10257))
+        if (ConfirmMsg(sidMsgConfirmCancelBackup))
             Processor->Cancel();
         return false;
     }
@@ -571,7 +571,7 @@ void TBackupManager::SaveParameterFile()
         ShowErrorMsgFmt(e.MessageId(), e.Args());
         return;
     }
-    ShowHintMsg(10271);
+    ShowHintMsg(sidMsgParameterFileCreated);
     CloseWizard();
 }
 
@@ -619,7 +619,7 @@ void TBackupManager::ProcessorCategoryChange(const QString& oldID, const QString
     const TProcessStatus status = EventStatus();
     if (status == psPreparing || status == psCompressing) {
         const int index = IndexOfCategory(newID);
-        QString text = GetString(status == psPreparing ? 10079 : 10075);
+        QString text = GetString(status == psPreparing ? sidStatusPreparingBackup : sidStateBackup);
         if (index >= 0)
             text += QStringLiteral(" - ") + Profile->GetCategory(index)->CategoryName;
         StatusLabel->setText(text);
@@ -634,28 +634,28 @@ void TBackupManager::ProcessorStatusChange(TProcessStatus oldStatus, TProcessSta
     TBackupAppManager* app = App();
     switch (newStatus) {
     case psPreparing:
-        StatusLabel->setText(GetString(10079));
+        StatusLabel->setText(GetString(sidStatusPreparingBackup));
         return;
     case psCompressing:
-        StatusLabel->setText(GetString(10075));
+        StatusLabel->setText(GetString(sidStateBackup));
         return;
     case psFinishing:
-        StatusLabel->setText(GetString(10080));
+        StatusLabel->setText(GetString(sidStatusMovingBackupFile));
         break;
     case psTestingCRC:
-        StatusLabel->setText(GetString(10084));
+        StatusLabel->setText(GetString(sidStatusCheckingCRC));
         return;
     case psTestingCompleteness:
-        StatusLabel->setText(GetString(10085));
+        StatusLabel->setText(GetString(sidStatusCheckingCompleteness));
         return;
     case psSucceeded:
-        StatusLabel->setText(GetString(10081));
+        StatusLabel->setText(GetString(sidStatusBackupEnded));
         if (CurrentCategory != -1)
             StatusFrame->GetLabel(CurrentCategory)->SetGlyphStatus(gsFinished);
         if (BackupMode == bmRunParamFile) {
             m_job->DeleteOldBackups();
             const bool silent = app && app->OptionsManager && app->OptionsManager->DoSilentBackup;
-            if (silent || ConfirmMsg(10277)) {
+            if (silent || ConfirmMsg(sidMsgAutomaticBackupCompleted)) {
                 CloseWizard();
                 if (app && app->MainForm)
                     app->MainForm->CloseWindow();
@@ -663,14 +663,14 @@ void TBackupManager::ProcessorStatusChange(TProcessStatus oldStatus, TProcessSta
                 CloseWizard();
             }
         } else {
-            ShowHintMsg(10264);
+            ShowHintMsg(sidMsgBackupCompleted);
             CloseWizard();
         }
         return;
     case psCancelled:
-        StatusLabel->setText(GetString(10083));
+        StatusLabel->setText(GetString(sidStatusBackupAborted));
         OfferRepeat();
-        ShowHintMsg(10265);
+        ShowHintMsg(sidMsgBackupAborted);
         return;
     default:
         break;

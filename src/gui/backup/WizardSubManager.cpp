@@ -359,7 +359,7 @@ void TBackupProcessManager::ProcessorStatusChange(TProcessStatus, TProcessStatus
 {
     switch (newStatus) {
     case psIdle:
-        StatusLabel->setText(GetString(10078));
+        StatusLabel->setText(GetString(sidStateInactive));
         break;
     case psFinishing:
         if (CurrentCategory != -1 && StatusFrame)
@@ -381,7 +381,7 @@ void TBackupProcessManager::ProcessorStatusChange(TProcessStatus, TProcessStatus
         else if (newStatus == psPreparationFailed)
             StatusLabel->setText(GetString(sidErrorInProcessing));
         else if (newStatus == psVerificationFailed)
-            StatusLabel->setText(GetString(10098));
+            StatusLabel->setText(GetString(sidStatusVerificationError));
         OfferRepeat();
         break;
     default:
@@ -396,11 +396,11 @@ void TBackupProcessManager::ProcessorFileProgress(const QString& fileName, TProc
         return;
     QString prefix;
     if (status == psCompressing)
-        prefix = GetString(10075);
+        prefix = GetString(sidStateBackup);
     else if (status == psExtracting)
-        prefix = GetString(10076);
+        prefix = GetString(sidStateLoad);
     else if (status == psTestingCRC || status == psTestingCompleteness)
-        prefix = GetString(10077);
+        prefix = GetString(sidStateVerify);
     if (!prefix.isEmpty())
         prefix += QLatin1Char(' ');
     const QFontMetrics fm = FileLabel->fontMetrics();

@@ -1,6 +1,7 @@
 #include "gui/wizard/SelectionFrames.h"
 
 #include "categories/BackupCategory.h"
+#include "common/StringIds.h"
 #include "common/Strings.h"
 #include "gui/Theme.h"
 #include "target/BackupTargetApplication.h"
@@ -41,30 +42,34 @@ struct TGroupRow
 const QList<TGroupRow>& Groups()
 {
     static const QList<TGroupRow> groups = {
-        {"GroupEMailDataLb", 1196, {{"VirtualFoldersCB", 6, 24025}, {"MailTagsCB", 5, 24026}}},
+        {"GroupEMailDataLb",
+         sidGroupEMailData,
+         {{"VirtualFoldersCB", 6, sidCatVirtualFolders}, {"MailTagsCB", 5, sidCatMailTags}}},
         {"GroupAddressesLb",
-         1102,
-         {{"AddressBooksCB", 7, 10024},
-          {"AddressHistoryCB", 8, 24027},
-          {"WindowsContactsCB", 9, 10029}}},
+         sidGroupAddresses,
+         {{"AddressBooksCB", 7, sidCatAddressBooks},
+          {"AddressHistoryCB", 8, sidCatAddressHistory},
+          {"WindowsContactsCB", 9, sidCatWindowsContacts}}},
         {"GroupUserDataLb",
-         1100,
-         {{"SignatureFilesCB", 10, 10022},
-          {"ThemesCB", 11, 24028},
-          {"LightningCalendarsCB", 12, 24029},
-          {"SettingsCB", 13, 10031},
-          {"MailViewsCB", 14, 24030},
-          {"UISettingsCB", 15, 24031},
-          {"DictionaryCB", 16, 10038}}},
+         sidGroupUserData,
+         {{"SignatureFilesCB", 10, sidCatSignatureFiles},
+          {"ThemesCB", 11, sidCatThemes},
+          {"LightningCalendarsCB", 12, sidCatCalendars},
+          {"SettingsCB", 13, sidCatSettings},
+          {"MailViewsCB", 14, sidCatMailViews},
+          {"UISettingsCB", 15, sidCatUserInterface},
+          {"DictionaryCB", 16, sidCatUserDictionary}}},
         {"GroupSecurityLb",
-         1135,
-         {{"PasswordFileCB", 17, 24032}, {"SpamfilterCB", 18, 24033}, {"CertificatesCB", 19, 24034}}},
+         sidGroupSecurity,
+         {{"PasswordFileCB", 17, sidCatPasswords},
+          {"SpamfilterCB", 18, sidCatSpamFilter},
+          {"CertificatesCB", 19, sidCatCertificates}}},
         {"GroupBrowserDataLb",
-         1103,
-         {{"FirefoxBMCB", 20, 10010},
-          {"IEFavoritesCB", 21, 10002},
-          {"CookieSettingsCB", 22, 10006},
-          {"IESiteSettingsCB", 23, 10009}}},
+         sidGroupBrowserData,
+         {{"FirefoxBMCB", 20, sidCatFirefoxBookmarks},
+          {"IEFavoritesCB", 21, sidCatIEFavourites},
+          {"CookieSettingsCB", 22, sidCatIECookiesShort},
+          {"IESiteSettingsCB", 23, sidCatIESiteSettingsShort}}},
     };
     return groups;
 }
@@ -79,14 +84,18 @@ struct TLabelRow
 };
 
 const TLabelRow kStatusLabels[24] = {
-    {"LocalFoldersLb", 24020},     {"POP3FoldersLb", 24021},    {"IMAPFoldersLb", 24022},
-    {"NewsFoldersLb", 24023},      {"RSSFoldersLb", 24024},     {"MailTagsLb", 24026},
-    {"VirtualFoldersLb", 24025},   {"AddressBooksLb", 10024},   {"AddressHistoryLb", 24027},
-    {"WindowsContactsLb", 10029},  {"SignatureFilesLb", 10022}, {"ThemesLb", 24028},
-    {"LightningCalendarsLb", 24029}, {"SettingsLb", 10031},     {"MailViewsLb", 24030},
-    {"UISettingsLb", 24031},       {"DictionaryLb", 10038},     {"PasswordFileLb", 24032},
-    {"SpamfilterLb", 24033},       {"CertifikatesLb", 24034},   {"FirefoxBMLb", 10010},
-    {"IEFavoritesLb", 10002},      {"CookieSettingsLb", 10006}, {"IESiteSettingsLb", 10009},
+    {"LocalFoldersLb", sidCatLocalFolders},     {"POP3FoldersLb", sidCatPOP3Folders},
+    {"IMAPFoldersLb", sidCatIMAPFolders},       {"NewsFoldersLb", sidCatNewsFolders},
+    {"RSSFoldersLb", sidCatRSSFolders},         {"MailTagsLb", sidCatMailTags},
+    {"VirtualFoldersLb", sidCatVirtualFolders}, {"AddressBooksLb", sidCatAddressBooks},
+    {"AddressHistoryLb", sidCatAddressHistory}, {"WindowsContactsLb", sidCatWindowsContacts},
+    {"SignatureFilesLb", sidCatSignatureFiles}, {"ThemesLb", sidCatThemes},
+    {"LightningCalendarsLb", sidCatCalendars},  {"SettingsLb", sidCatSettings},
+    {"MailViewsLb", sidCatMailViews},           {"UISettingsLb", sidCatUserInterface},
+    {"DictionaryLb", sidCatUserDictionary},     {"PasswordFileLb", sidCatPasswords},
+    {"SpamfilterLb", sidCatSpamFilter},         {"CertifikatesLb", sidCatCertificates},
+    {"FirefoxBMLb", sidCatFirefoxBookmarks},    {"IEFavoritesLb", sidCatIEFavourites},
+    {"CookieSettingsLb", sidCatIECookiesShort}, {"IESiteSettingsLb", sidCatIESiteSettingsShort},
 };
 
 constexpr int kStatusColumns = 3;
@@ -328,8 +337,8 @@ void TDataSelectionFrame::RegisterCheckBoxes()
 
 void TDataSelectionFrame::TranslateTexts()
 {
-    SelectAllBt->setText(GetString(1096));
-    SelectNoneBt->setText(GetString(1098));
+    SelectAllBt->setText(GetString(sidAll));
+    SelectNoneBt->setText(GetString(sidNone));
 }
 
 void TDataSelectionFrame::RegisterCheckBox(int index, QCheckBox* box)
