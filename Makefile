@@ -4,7 +4,10 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run test bench screenshots clean
+# Where `make install` puts the program; DESTDIR (empty) is put before every path, for packages.
+PREFIX     ?= /usr/local
+
+.PHONY: all setup configure build run test bench screenshots install uninstall clean
 
 all: build
 
@@ -36,6 +39,20 @@ bench: build
 # look at: docs/screenshots/default/ and docs/screenshots/large/.
 screenshots: build
 	bash scripts/screenshots $(BUILD)
+
+# The programs, help pages, launcher, icons, AppStream metadata, MIME types, the manual page and
+# the bash completion of kvb. `make uninstall` removes every file the last install wrote.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@if [ ! -f $(BUILD)/install_manifest.txt ]; then echo "nothing installed from $(BUILD)"; exit 1; fi
+	xargs -d '\n' rm -fv < $(BUILD)/install_manifest.txt
+	-rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/kavoren/Help" "$(DESTDIR)$(PREFIX)/share/kavoren"
+	@if [ -z "$(DESTDIR)" ]; then \
+	  ! command -v update-mime-database >/dev/null || update-mime-database "$(PREFIX)/share/mime"; \
+	  ! command -v update-desktop-database >/dev/null || update-desktop-database -q "$(PREFIX)/share/applications"; \
+	fi
 
 clean:
 	rm -rf $(BUILD)

@@ -13,6 +13,7 @@
 #include "engine/ParameterFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <cassert>
 #include <stdexcept>
@@ -26,6 +27,23 @@ const char* const kAssertSource = "Basic Backup Architecture\\BackupAppManager";
 [[noreturn]] void Fail(const char* text)
 {
     throw std::logic_error(std::string(text) + " (" + kAssertSource + ")");
+}
+
+// The help pages lie beside the program in its build folder ("Help.chm" names the folder
+// "Help/"); an installed program finds them where the installation put them.
+QString LocateHelpFile(const QString& programFolder, const QString& helpName)
+{
+    const QString beside = programFolder + QLatin1Char('/') + helpName;
+    const QString installed = QDir::cleanPath(programFolder + QLatin1Char('/') +
+                                              QStringLiteral(KAVOREN_INSTALLED_HELP_PARENT) +
+                                              QLatin1Char('/') + helpName);
+    const auto folderOf = [](const QString& file) {
+        const QFileInfo info(file);
+        return info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
+    };
+    if (!QFileInfo(folderOf(beside)).isDir() && QFileInfo(folderOf(installed)).isDir())
+        return installed;
+    return beside;
 }
 
 } // namespace
@@ -433,7 +451,7 @@ void TKavorenAppManager::SetApplicationIdentity()
     SupportMailAddress = GetString(sidSupportMailAddress);
     UpdateInfoURL = GetString(sidUpdateInfoURL);
     CustomerPageURL = GetString(sidCustomerPageURL);
-    HelpFile = ProgramFolder + QLatin1Char('/') + GetString(sidHelpFileName);
+    HelpFile = LocateHelpFile(ProgramFolder, GetString(sidHelpFileName));
     BackupFileExt = QStringLiteral(".kvb");
     BackupFileType = QStringLiteral("Kavoren");
     ParamFileExt = QStringLiteral(".kvp");

@@ -8,6 +8,17 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+// The resource initialiser of this static library has to be referenced explicitly or the linker
+// drops it; its declaration must not fall into a namespace.
+static void InitDesktopFiles()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(DesktopFiles);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
 namespace {
 
 QString DataHome()
@@ -33,11 +44,6 @@ bool WriteFile(const QString& path, const QByteArray& data)
     if (file.write(data) != data.size())
         return false;
     return file.commit();
-}
-
-QString XmlEscape(const QString& text)
-{
-    return text.toHtmlEscaped();
 }
 
 // One argument of an Exec line: quoted, with the characters the desktop entry format reserves
@@ -122,7 +128,74 @@ void RunQuietly(const QString& program, const QStringList& args)
     TheProcesses().RunProgram(program, args);
 }
 
+// The data files an installation puts in place, compiled in so that a program run from anywhere
+// registers exactly the same launcher, icon and MIME types for the user.
+QByteArray DesktopData(const QString& name)
+{
+    InitDesktopFiles();
+    QFile file(QStringLiteral(":/desktop/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the registration reads back from a launcher: its command and the types it opens.
+struct TLauncher
+{
+    QString Exec;
+    QStringList MimeTypes;
+};
+
+TLauncher ReadLauncher(const QString& path)
+{
+    TLauncher launcher;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return launcher;
+    bool inEntry = false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry)
+            continue;
+        if (line.startsWith(QLatin1String("Exec=")))
+            launcher.Exec = ExecUnquote(EntryUnescape(line.mid(5)));
+        else if (line.startsWith(QLatin1String("MimeType=")))
+            launcher.MimeTypes = line.mid(9).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    return launcher;
+}
+
+bool StartsWithProgram(const QString& exec, const QString& exePath)
+{
+    const int at = exec.toUpper().indexOf(exePath.toUpper());
+    return at == 0 || at == 1;
+}
+
+// The installed launcher with the command and the types of this registration in place of its
+// own; every other line stays as installed.
+QByteArray UserLauncher(const QString& exec, const QStringList& mimeTypes)
+{
+    QStringList lines = QString::fromUtf8(DesktopData(QStringLiteral("launcher.desktop")))
+                            .split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1String("Exec=")))
+            line = QStringLiteral("Exec=") + EntryEscape(exec);
+        else if (line.startsWith(QLatin1String("MimeType=")))
+            line = QStringLiteral("MimeType=") + mimeTypes.join(QLatin1Char(';')) +
+                   QLatin1Char(';');
+    }
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
 } // namespace
+
+QString DesktopAppId()
+{
+    return QStringLiteral(KAVOREN_APP_ID);
+}
 
 QString FileTypeMimeName(const QString& ext)
 {
@@ -137,49 +210,55 @@ QString FileTypeMimeFile(const QString& ext)
 
 QString FileTypeDesktopFile(const QString& ext)
 {
-    return DataHome() + QStringLiteral("applications/kavoren-") + Suffix(ext) +
+    Q_UNUSED(ext);
+    return DataHome() + QStringLiteral("applications/") + DesktopAppId() +
            QStringLiteral(".desktop");
+}
+
+QString FileTypeIconFile()
+{
+    return DataHome() + QStringLiteral("icons/hicolor/scalable/apps/") + DesktopAppId() +
+           QStringLiteral(".svg");
 }
 
 bool RegisterFileType(const QString& ext, const QString& name, int iconIndex,
                       const QString& params, const QString& exePath)
 {
+    Q_UNUSED(name);
     Q_UNUSED(iconIndex);
     if (Suffix(ext).isEmpty() || exePath.isEmpty())
         return false;
+    const QByteArray mimeXml = DesktopData(QStringLiteral("kavoren-%1.xml").arg(Suffix(ext)));
+    if (mimeXml.isEmpty())
+        return false;
     const QString mime = FileTypeMimeName(ext);
-
-    QString xml;
-    xml += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    xml += QStringLiteral(
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
-    xml += QStringLiteral("  <mime-type type=\"%1\">\n").arg(mime);
-    xml += QStringLiteral("    <comment>%1</comment>\n").arg(XmlEscape(name));
-    xml += QStringLiteral("    <glob pattern=\"*.%1\"/>\n").arg(XmlEscape(Suffix(ext)));
-    xml += QStringLiteral("  </mime-type>\n</mime-info>\n");
 
     // The program's "%1" is the opened file: the desktop's field code for one local file.
     QString exec = ExecQuote(exePath);
     if (!params.isEmpty()) {
-        QString arg = params;
-        if (arg == QLatin1String("%1"))
+        if (params == QLatin1String("%1"))
             exec += QStringLiteral(" %f");
         else
-            exec += QLatin1Char(' ') + ExecQuote(arg);
+            exec += QLatin1Char(' ') + ExecQuote(params);
     }
-    QString entry;
-    entry += QStringLiteral("[Desktop Entry]\n");
-    entry += QStringLiteral("Type=Application\n");
-    entry += QStringLiteral("Name=%1\n").arg(EntryEscape(name));
-    entry += QStringLiteral("Exec=%1\n").arg(EntryEscape(exec));
-    entry += QStringLiteral("MimeType=%1;\n").arg(mime);
-    entry += QStringLiteral("NoDisplay=true\n");
-    entry += QStringLiteral("Terminal=false\n");
+    // The launcher is one for all types: the ones registered before for the same program stay.
+    const QString launcherPath = FileTypeDesktopFile(ext);
+    const TLauncher before = ReadLauncher(launcherPath);
+    QStringList mimeTypes;
+    if (StartsWithProgram(before.Exec, exePath))
+        mimeTypes = before.MimeTypes;
+    if (!mimeTypes.contains(mime))
+        mimeTypes.append(mime);
 
-    if (!WriteFile(FileTypeMimeFile(ext), xml.toUtf8()))
+    if (!WriteFile(FileTypeMimeFile(ext), mimeXml))
         return false;
-    if (!WriteFile(FileTypeDesktopFile(ext), entry.toUtf8()))
+    if (!WriteFile(FileTypeIconFile(), DesktopData(QStringLiteral("icon.svg"))))
         return false;
+    if (!WriteFile(launcherPath, UserLauncher(exec, mimeTypes)))
+        return false;
+    // Earlier versions wrote a hidden entry of their own for each type.
+    QFile::remove(DataHome() + QStringLiteral("applications/kavoren-") + Suffix(ext) +
+                  QStringLiteral(".desktop"));
 
     RunQuietly(QStringLiteral("update-mime-database"), {DataHome() + QStringLiteral("mime")});
     RunQuietly(QStringLiteral("update-desktop-database"),
@@ -198,29 +277,7 @@ bool IsFileTypeRegistered(const QString& ext, const QString& exePath)
     if (!xml.contains(QStringLiteral("type=\"%1\"").arg(FileTypeMimeName(ext))) ||
         !xml.contains(QStringLiteral("pattern=\"*.%1\"").arg(Suffix(ext))))
         return false;
-
-    QFile desktop(FileTypeDesktopFile(ext));
-    if (!desktop.open(QIODevice::ReadOnly))
-        return false;
-    QString exec;
-    bool handlesType = false;
-    bool inEntry = false;
-    const QStringList lines = QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'));
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        if (line.startsWith(QLatin1String("Exec=")))
-            exec = ExecUnquote(EntryUnescape(line.mid(5)));
-        else if (line.startsWith(QLatin1String("MimeType=")))
-            handlesType = line.mid(9).split(QLatin1Char(';')).contains(FileTypeMimeName(ext));
-    }
-    if (exec.isEmpty() || !handlesType)
-        return false;
-    const int at = exec.toUpper().indexOf(exePath.toUpper());
-    return at == 0 || at == 1;
+    const TLauncher launcher = ReadLauncher(FileTypeDesktopFile(ext));
+    return launcher.MimeTypes.contains(FileTypeMimeName(ext)) &&
+           StartsWithProgram(launcher.Exec, exePath);
 }

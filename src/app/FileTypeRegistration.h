@@ -2,11 +2,17 @@
 
 #include <QString>
 
-// Registers a file extension (".kvb") with the desktop so that opening such a file starts the
-// program: a MIME type for the extension under $XDG_DATA_HOME/mime/packages/ and an
-// application entry under $XDG_DATA_HOME/applications/ whose command is exePath followed by the
-// file (params "%1"; empty params start the program alone). iconIndex is kept for the program's
-// own entry; the desktop takes the program's icon. True when every file was written.
+// The name of the program's launcher and icon on the desktop (the AppStream component id).
+QString DesktopAppId();
+
+// Registers a file extension (".kvb", ".kvp") with the desktop for the user, with the same data
+// files that an installation puts in place: the extension's MIME type (with its comment and
+// icon) under $XDG_DATA_HOME/mime/packages/, the program's icon in the user's hicolor theme and
+// the program's launcher under $XDG_DATA_HOME/applications/, shown in the menus, whose command is
+// exePath followed by the file (params "%1"; empty params start the program alone). The launcher
+// lists every type registered so far for the same program. name and iconIndex are the Windows
+// registration's; the texts and the icon come from the shared data files. False for an
+// extension without such files, or when a file could not be written.
 bool RegisterFileType(const QString& ext, const QString& name, int iconIndex,
                       const QString& params, const QString& exePath);
 
@@ -14,7 +20,9 @@ bool RegisterFileType(const QString& ext, const QString& name, int iconIndex,
 // exePath (compared without regard to case, after an optional leading quote).
 bool IsFileTypeRegistered(const QString& ext, const QString& exePath);
 
-// The MIME type and the two files used for an extension (exposed for the tests).
+// The MIME type and the files used for an extension (exposed for the tests); the launcher and
+// the icon are the same for every extension.
 QString FileTypeMimeName(const QString& ext);
 QString FileTypeMimeFile(const QString& ext);
 QString FileTypeDesktopFile(const QString& ext);
+QString FileTypeIconFile();

@@ -80,6 +80,8 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kavoren"));
+    // Lets the desktop match the windows with the launcher and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KAVOREN_APP_ID));
     QApplication::setApplicationVersion(QStringLiteral(KAVOREN_VERSION_TEXT));
 
     // Documents, help pages and the folder chooser go to the desktop from now on.

@@ -5,6 +5,7 @@
 #include "util/ScratchEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -134,6 +135,37 @@ private slots:
         QTest::newRow("dot in a folder only") << QStringList{"/d/x.kvb/file"} << int(clkInvalid);
         QTest::newRow("last dot counts") << QStringList{"a.kvp.kvb"} << int(clkBackupFile);
     }
+    // The help pages lie beside the program in the build folder, and where the installation
+    // put them for an installed program; the folder that exists is the one opened.
+    void helpPagesFoundWhereTheyLie_data()
+    {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("expectInstalled");
+        QTest::newRow("build folder") << true << false << false;
+        QTest::newRow("installed") << false << true << true;
+        QTest::newRow("both: the one beside") << true << true << false;
+        QTest::newRow("none: beside, as before") << false << false << false;
+    }
+    void helpPagesFoundWhereTheyLie()
+    {
+        QFETCH(bool, beside);
+        QFETCH(bool, installed);
+        QFETCH(bool, expectInstalled);
+        const QString bin = m_env->Home() + QStringLiteral("prefix/bin");
+        const QString installedFile = QDir::cleanPath(
+            bin + QStringLiteral("/" KAVOREN_INSTALLED_HELP_PARENT "/Help.chm"));
+        QVERIFY(installedFile.startsWith(m_env->Home() + QStringLiteral("prefix/")));
+        QVERIFY(QDir().mkpath(bin));
+        if (beside)
+            QVERIFY(QDir().mkpath(bin + QStringLiteral("/Help")));
+        if (installed)
+            QVERIFY(QDir().mkpath(installedFile.chopped(4)));
+        TKavorenAppManager app(QStringList{bin + QStringLiteral("/kavoren")});
+        app.SetApplicationIdentity();
+        QCOMPARE(app.HelpFile, expectInstalled ? installedFile : bin + QStringLiteral("/Help.chm"));
+    }
+
     void commandLineKind()
     {
         QFETCH(QStringList, args);

@@ -2,10 +2,27 @@
 #include "platform/Processes.h"
 #include "util/ScratchEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
+
+QString FileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                          : QStringLiteral("<missing>");
+}
+
+// A data file that the installation puts in place and the registration writes for the user.
+QString SharedDataFile(const QString& name)
+{
+    return FileText(QStringLiteral(KAVOREN_TEST_DATA "/../../resources/desktop/") + name);
+}
 
 // Records the programs the registration runs instead of running them.
 class TRecordingProcesses : public IProcesses
@@ -80,19 +97,75 @@ private slots:
     void filesFollowTheDesktopFormats()
     {
         const QString exe = QStringLiteral("/opt/k v/kavoren");
+        // What an earlier version wrote: a hidden entry of its own for each type.
+        const QString legacy = m_env->Home() + ".local/share/applications/kavoren-kvp.desktop";
+        QDir().mkpath(QFileInfo(legacy).absolutePath());
+        QFile old(legacy);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[Desktop Entry]\nType=Application\nName=Kavoren\nNoDisplay=true\n");
+        old.close();
+
         QVERIFY(RegisterFileType(QStringLiteral(".kvp"), QStringLiteral("Kavoren"), 2,
                                  QStringLiteral("%1"), exe));
-        QFile desktop(FileTypeDesktopFile(QStringLiteral(".kvp")));
-        QVERIFY(desktop.open(QIODevice::ReadOnly));
-        const QString entry = QString::fromUtf8(desktop.readAll());
+        QVERIFY(!QFile::exists(legacy));
+        const QString entry = FileText(FileTypeDesktopFile(QStringLiteral(".kvp")));
         QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
         QVERIFY(entry.contains(QStringLiteral("\nExec=\"/opt/k v/kavoren\" %f\n")));
         QVERIFY(entry.contains(QStringLiteral("\nMimeType=application/x-kavoren-kvp;\n")));
-        QFile mime(FileTypeMimeFile(QStringLiteral(".kvp")));
-        QVERIFY(mime.open(QIODevice::ReadOnly));
-        const QString xml = QString::fromUtf8(mime.readAll());
+        // Shown in the menus, with the program's icon, which is put in place for the user.
+        QVERIFY(!entry.contains(QStringLiteral("NoDisplay")));
+        QVERIFY(entry.contains(QStringLiteral("\nIcon=") + DesktopAppId() + QLatin1Char('\n')));
+        QVERIFY(FileTypeIconFile().endsWith("/icons/hicolor/scalable/apps/" + DesktopAppId() +
+                                            ".svg"));
+        QCOMPARE(FileText(FileTypeIconFile()), SharedDataFile(DesktopAppId() + ".svg"));
+        // The type as an installation defines it, with its describing comment.
+        const QString xml = FileText(FileTypeMimeFile(QStringLiteral(".kvp")));
+        QCOMPARE(xml, SharedDataFile(QStringLiteral("kavoren-kvp.xml")));
         QVERIFY(xml.contains(QStringLiteral("<mime-type type=\"application/x-kavoren-kvp\">")));
         QVERIFY(xml.contains(QStringLiteral("<glob pattern=\"*.kvp\"/>")));
+        QVERIFY(xml.contains(QStringLiteral("<icon name=\"") + DesktopAppId() + "\"/>"));
+
+        // One launcher for both types; the installed one differs only in its command and types.
+        QVERIFY(RegisterFileType(QStringLiteral(".kvb"), QStringLiteral("Kavoren"), 1,
+                                 QStringLiteral("%1"), exe));
+        const QString both = FileText(FileTypeDesktopFile(QStringLiteral(".kvb")));
+        QVERIFY(both.contains(
+            QStringLiteral("\nMimeType=application/x-kavoren-kvp;application/x-kavoren-kvb;\n")));
+        QVERIFY(IsFileTypeRegistered(QStringLiteral(".kvp"), exe));
+        QVERIFY(IsFileTypeRegistered(QStringLiteral(".kvb"), exe));
+        const auto withoutCommand = [](QString text) {
+            text.remove(QRegularExpression(QStringLiteral("\n(Exec|MimeType)=[^\n]*")));
+            return text;
+        };
+        QCOMPARE(withoutCommand(both),
+                 withoutCommand(SharedDataFile(DesktopAppId() + QStringLiteral(".desktop"))));
+
+        const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+        if (!validator.isEmpty()) {
+            QProcess validate;
+            validate.start(validator, {FileTypeDesktopFile(QStringLiteral(".kvb"))});
+            QVERIFY(validate.waitForFinished(30000));
+            const QByteArray out = validate.readAll() + validate.readAllStandardError();
+            QVERIFY2(validate.exitCode() == 0 && out.isEmpty(), out.constData());
+        }
+    }
+
+    void anotherProgramStartsTheLauncherAfresh()
+    {
+        QVERIFY(RegisterFileType(QStringLiteral(".kvb"), QStringLiteral("Kavoren"), 1,
+                                 QStringLiteral("%1"), QStringLiteral("/old/kavoren")));
+        QVERIFY(RegisterFileType(QStringLiteral(".kvp"), QStringLiteral("Kavoren"), 2,
+                                 QStringLiteral("%1"), QStringLiteral("/new/kavoren")));
+        QVERIFY(IsFileTypeRegistered(QStringLiteral(".kvp"), QStringLiteral("/new/kavoren")));
+        QVERIFY(!IsFileTypeRegistered(QStringLiteral(".kvb"), QStringLiteral("/new/kavoren")));
+        QVERIFY(!IsFileTypeRegistered(QStringLiteral(".kvb"), QStringLiteral("/old/kavoren")));
+    }
+
+    void extensionWithoutDataIsRefused()
+    {
+        QVERIFY(!RegisterFileType(QStringLiteral(".dmb"), QStringLiteral("Other"), 1,
+                                  QStringLiteral("%1"), QStringLiteral("/opt/kavoren")));
+        QVERIFY(!QFile::exists(FileTypeDesktopFile(QStringLiteral(".dmb"))));
     }
 
     void entryForAnotherProgramIsNotOurs()
