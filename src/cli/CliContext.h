@@ -40,6 +40,8 @@ public:
     QTextStream Out;
     QTextStream Err;
     bool ErrIsTerminal = false;
+    // The absolute path of the running kvb, for the commands that make something start it.
+    QString ProgramFile;
 
     const TOptionsSnapshot& Options();
     TThunderbirdApplication& Application();

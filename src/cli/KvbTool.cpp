@@ -3,10 +3,13 @@
 #include "cli/BackupCommands.h"
 #include "cli/FileCommands.h"
 #include "cli/RestoreCommand.h"
+#include "cli/ScheduleCommands.h"
 #include "common/ConsoleMessageService.h"
 #include "common/KavorenError.h"
 #include "engine/JobReporter.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <memory>
 #include <vector>
@@ -25,6 +28,8 @@ std::vector<std::unique_ptr<TCliCommand>> AllCommands()
     commands.push_back(std::make_unique<TRestoreCommand>());
     commands.push_back(std::make_unique<TParamsCommand>());
     commands.push_back(std::make_unique<TRunCommand>());
+    commands.push_back(std::make_unique<TScheduleCommand>());
+    commands.push_back(std::make_unique<TUnscheduleCommand>());
     return commands;
 }
 
@@ -32,7 +37,7 @@ void PrintUsage(QTextStream& stream, const std::vector<std::unique_ptr<TCliComma
 {
     stream << "Usage: kvb <command> [options]\n\nCommands:\n";
     for (const auto& command : commands)
-        stream << "  " << command->Name().leftJustified(10) << command->Summary() << '\n';
+        stream << "  " << command->Name().leftJustified(12) << command->Summary() << '\n';
     stream << "\n\"kvb <command> --help\" describes a command. Exit codes: 0 done, 1 failed, "
               "2 usage, 3 done with warnings.\n";
 }
@@ -58,6 +63,10 @@ private:
 int RunKvb(const QStringList& args, FILE* out, FILE* err)
 {
     TCliContext context(out, err);
+    // kvb's main gives its resolved path; run in process (tests) the program name may be bare.
+    context.ProgramFile = QFileInfo(args.value(0)).isAbsolute()
+                              ? args.value(0)
+                              : QCoreApplication::applicationFilePath();
     const auto commands = AllCommands();
     const QString name = args.value(1);
     if (name.isEmpty() || name == QLatin1String("--help") || name == QLatin1String("-h")) {

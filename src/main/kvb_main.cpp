@@ -7,5 +7,9 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvb"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KAVOREN_VERSION_TEXT));
-    return RunKvb(QCoreApplication::arguments());
+    // Commands that make something start kvb again (a timer) need its real path.
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty())
+        args[0] = QCoreApplication::applicationFilePath();
+    return RunKvb(args);
 }

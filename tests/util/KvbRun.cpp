@@ -21,9 +21,9 @@ QString ReadBack(FILE* file)
 
 } // namespace
 
-TKvbResult RunKvbInProcess(QStringList args)
+TKvbResult RunKvbInProcess(QStringList args, const QString& program)
 {
-    args.prepend(QStringLiteral("kvb"));
+    args.prepend(program);
     FILE* out = tmpfile();
     FILE* err = tmpfile();
     TKvbResult result;

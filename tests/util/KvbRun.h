@@ -11,5 +11,6 @@ struct TKvbResult
     QString Err;
 };
 
-// Runs kvb with args (without the program name) in this process.
-TKvbResult RunKvbInProcess(QStringList args);
+// Runs kvb with args (without the program name) in this process; program stands where kvb's
+// main puts the path of the running kvb.
+TKvbResult RunKvbInProcess(QStringList args, const QString& program = QStringLiteral("kvb"));
