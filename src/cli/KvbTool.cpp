@@ -100,7 +100,13 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
         return ecUsage;
     }
     if (parser.isSet(help)) {
-        context.Out << parser.helpText();
+        // The parser names the program by the process's own first argument (a path here);
+        // the user reads the command as typed.
+        QString text = parser.helpText();
+        const QString usage = QStringLiteral("Usage: ") + QCoreApplication::arguments().value(0);
+        if (text.startsWith(usage))
+            text.replace(0, usage.size(), QStringLiteral("Usage: kvb ") + name);
+        context.Out << text;
         return ecDone;
     }
     // The user reads the numbered messages; the technical details behind them are the log's,

@@ -156,9 +156,9 @@ int TScheduleCommand::Execute(const QCommandLineParser& parser, TCliContext& con
     const QString name = ScheduleUnitName(path);
     WriteUnit(folder + name + QStringLiteral(".service"), service);
     WriteUnit(folder + name + QStringLiteral(".timer"), timer);
-    context.Out << "Wrote " << folder << name << ".service and " << name << ".timer: \"" << kvb
-                << " run " << path << "\" " << when.Calendar << ", and at the next start "
-                << "after a missed run.\n";
+    context.Out << "Wrote " << name << ".service and .timer in " << folder << ":\n  runs:  " << kvb
+                << " run " << path << "\n  when:  " << when.Calendar
+                << " (a run missed while the computer was off follows at its next start)\n";
 
     const QString enable = QStringLiteral("systemctl --user enable --now %1.timer").arg(name);
     if (!UserManagerReachable()) {

@@ -341,7 +341,8 @@ void TestKvbSchedule::refusalsWriteNothing_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("help") << QStringList{"schedule", "--help"} << 0 << "--on-calendar";
+    QTest::newRow("help") << QStringList{"schedule", "--help"} << 0
+                          << "Usage: kvb schedule [options] FILE.kvp\n";
     QTest::newRow("unschedule help") << QStringList{"unschedule", "--help"} << 0 << "FILE.kvp";
     QTest::newRow("no file") << QStringList{"schedule", "--daily"} << 2 << "";
     QTest::newRow("two files") << QStringList{"schedule", "--daily", "@kvp", "@kvp"} << 2 << "";
