@@ -74,6 +74,20 @@ if command -v update-mime-database >/dev/null; then
     done
 fi
 
+# Every link between the help pages leads to a page, and to an anchor on it where it names one.
+help=$share/kavoren/Help
+for page in "$help"/*.html; do
+    for link in $(grep -oE 'href="[^"#:]*(#[^"]*)?"' "$page" | sed 's/^href="//; s/"$//'); do
+        file=${link%%#*}
+        [ -z "$file" ] && file=$(basename "$page")
+        [ -f "$help/$file" ] || { fail "$(basename "$page") links to a missing $file"; continue; }
+        if [[ $link == *"#"* ]]; then
+            grep -q "id=\"${link#*#}\"" "$help/$file" ||
+                fail "$(basename "$page") links to a missing anchor $link"
+        fi
+    done
+done
+
 # The manual page: clean for groff, and naming every command and option of kvb.
 man=$share/man/man1/kvb.1
 if command -v groff >/dev/null; then
