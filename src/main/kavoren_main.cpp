@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QTabWidget>
 #include <QPalette>
 #include <QTimer>
@@ -80,8 +81,10 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kavoren"));
-    // Lets the desktop match the windows with the launcher and its icon.
+    // Lets the desktop match the windows with the launcher and its icon; where the desktop
+    // takes the icon from the window (X11), the installed theme icon is given to it.
     QGuiApplication::setDesktopFileName(QStringLiteral(KAVOREN_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(KAVOREN_APP_ID)));
     QApplication::setApplicationVersion(QStringLiteral(KAVOREN_VERSION_TEXT));
 
     // Documents, help pages and the folder chooser go to the desktop from now on.
