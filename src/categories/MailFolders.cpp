@@ -383,9 +383,22 @@ bool TTBMailFolders::MayReplaceRestoreRoot(const TMailStoreProcessingInfo& info)
     return true;
 }
 
+bool TTBMailFolders::BecomesLocalFolders(const TMailStoreProcessingInfo& info,
+                                         const TTBPrefsFile& targetPrefs)
+{
+    if (info.RestoreType != msrtCreateNewStoreFolder || !info.Store ||
+        info.Store->StoreKind != akLocalFolders)
+        return false;
+    const QString server = targetPrefs.GetValue(QStringLiteral("mail.accountmanager"),
+                                                QStringLiteral("localfoldersserver"));
+    return server.isEmpty() || !targetPrefs.KeyExists(kServerRoot + QLatin1Char('.') + server);
+}
+
 bool TTBMailFolders::BeforeRestore()
 {
     CurrentInfo = -1;
+    AddedAccounts = 0;
+    ReusedAccounts = 0;
     m_blockedInfos.clear();
     m_importedInfos.clear();
     m_extractedAccountFiles.clear();
@@ -491,14 +504,19 @@ bool TTBMailFolders::FinishExtraction()
 
         // The loader may finish a category more than once when its entries are not stored
         // together; the accounts must be added only once.
-        if (!info->SelectedAccounts.isEmpty() && targetPrefs && info->Store &&
-            !m_importedInfos.contains(info)) {
-            m_importedInfos.insert(info);
+        if (!targetPrefs || !info->Store || m_importedInfos.contains(info))
+            continue;
+        m_importedInfos.insert(info);
+        const QString root = ExcludeTrailingBackslash(info->RestoreRoot);
+        QString deferServer = info->RestoreStore ? info->RestoreStore->ServerKey : QString();
+        if (BecomesLocalFolders(*info, *targetPrefs))
+            deferServer = targetPrefs->AddLocalFolders(info->Store->StoreName, root);
+        if (!info->SelectedAccounts.isEmpty()) {
             QStringList accounts = info->SelectedAccounts;
-            const QString deferServer =
-                info->RestoreStore ? info->RestoreStore->ServerKey : QString();
-            targetPrefs->ImportAccounts(info->Store->Prefs, accounts, deferServer,
-                                        ExcludeTrailingBackslash(info->RestoreRoot));
+            const TAccountImport import =
+                targetPrefs->ImportAccounts(info->Store->Prefs, accounts, deferServer, root);
+            AddedAccounts += import.Added.size();
+            ReusedAccounts += import.Reused.size();
         }
     }
     return true;

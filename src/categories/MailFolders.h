@@ -31,6 +31,10 @@ public:
     QString ImportFolderName;
     QString LinkedAccountsName;
     int CurrentInfo = -1;
+    // Of the last restore: accounts added to the target profile, and accounts it had already
+    // that the restored stores went to.
+    int AddedAccounts = 0;
+    int ReusedAccounts = 0;
 
     void InitCategory() override;
     void CollectBackupFiles() override;
@@ -77,6 +81,9 @@ private:
     // no more than a mail store.
     bool MayReplaceRestoreRoot(const TMailStoreProcessingInfo& info) const;
     bool SameFile(const QString& a, const QString& b) const;
+    // Whether the info's new store is to become the target's Local Folders, which it lacks.
+    static bool BecomesLocalFolders(const TMailStoreProcessingInfo& info,
+                                    const TTBPrefsFile& targetPrefs);
 
     // Infos whose restore folder could not be prepared: none of their files is written.
     QSet<const TMailStoreProcessingInfo*> m_blockedInfos;

@@ -5,6 +5,7 @@
 #include "common/StringIds.h"
 #include "common/TextFunctions.h"
 #include "engine/JobReporter.h"
+#include "prefs/PrefsFile.h"
 
 #include <QFileInfo>
 
@@ -236,9 +237,37 @@ QList<TTBMailStoreRestoreType> TMailStoreChoice::RestoreTypes() const
     if (m_store->StoreKind == akLocalFolders || m_store->StoreKind == akPOP3)
         types.append(msrtLoadToImportFolder);
     types.append(msrtOverrideExistingStore);
-    if (!m_store->Accounts.IsEmpty())
+    if (!SameAccountStore() &&
+        (!m_store->Accounts.IsEmpty() || (m_forRestore && m_store->StoreKind == akLocalFolders)))
         types.append(msrtCreateNewStoreFolder);
     return types;
+}
+
+TTBMailStore* TMailStoreChoice::SameAccountStore() const
+{
+    if (!m_forRestore)
+        return nullptr;
+    for (TTBMailStore* candidate : m_candidates) {
+        if (m_store->StoreKind == akLocalFolders) {
+            // Their server is not in the backup; a profile has one Local Folders.
+            if (candidate->StoreKind == akLocalFolders)
+                return candidate;
+        } else if (m_store->Prefs && candidate->Prefs && !candidate->ServerKey.isEmpty() &&
+                   candidate->Prefs->MatchingServer(*m_store->Prefs, m_store->ServerKey) ==
+                       candidate->ServerKey) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+bool TMailStoreChoice::ChooseTargetStore(const TTBMailStore* store)
+{
+    const qsizetype index = m_candidates.indexOf(store);
+    if (index < 0)
+        return false;
+    m_selectedCandidate = int(index);
+    return true;
 }
 
 bool TMailStoreChoice::SetRestoreType(TTBMailStoreRestoreType type)

@@ -50,8 +50,15 @@ public:
 
     // Restore: the modes this store offers, in the order the view lists them: no restore; the
     // import folder for local and POP3 stores; replacing an existing store; a new store only
-    // when the store has accounts.
+    // when the store has accounts that the target profile lacks, and for Local Folders where
+    // the target has none (they become its Local Folders).
     QList<TTBMailStoreRestoreType> RestoreTypes() const;
+    // The target store of the same account: the target's Local Folders for Local Folders, the
+    // store of the target's account with the same server for others; nullptr when there is
+    // none. A new store for it would show the account twice.
+    TTBMailStore* SameAccountStore() const;
+    // Chooses store among the target stores; false when it is none of them.
+    bool ChooseTargetStore(const TTBMailStore* store);
     TTBMailStoreRestoreType RestoreType() const { return m_restoreType; }
     // A mode the store does not offer is ignored; returns whether the mode was taken.
     bool SetRestoreType(TTBMailStoreRestoreType type);

@@ -128,38 +128,31 @@ QString TRestorePlan::ProposedNewStoreFolder(const TMailStoreChoice& store) cons
         if (other != &store && other->RestoreType() == msrtCreateNewStoreFolder)
             taken.append(WithoutTrailingSlash(other->NewStoreFolder()));
     const TTBMailStore& source = *store.Store();
-    // Where Thunderbird itself keeps a new account's store: online stores in a folder named
-    // after their server, feeds in Mail/Feeds, and a taken name numbered as it numbers them
-    // ("imap.example-1.com", "Feeds-1").
+    // Where Thunderbird itself keeps a new account's store: in the folder of its kind, named
+    // after its server as in the source profile, feeds in Mail/Feeds; a taken name numbered as
+    // Thunderbird numbers it ("imap.example-1.com", "Feeds-1").
     QString sourceRoot = source.StoreRoot;
     sourceRoot.replace(QLatin1Char('\\'), QLatin1Char('/')); // made on Windows
-    const QString serverFolder = QDir(sourceRoot).dirName();
-    switch (source.StoreKind) {
-    case akIMAP:
-    case akNews:
-        if (!serverFolder.isEmpty()) {
-            const QString parent = source.StoreKind == akIMAP ? QStringLiteral("ImapMail/")
-                                                              : QStringLiteral("News/");
-            return MakeUniqueFileName(m_target.ProfilePath + parent + FolderNameOf(serverFolder),
-                                      taken, QStringLiteral("-%d"), false, 0) +
-                   QLatin1Char('/');
-        }
-        break;
-    case akRSS:
-        return MakeUniqueFileName(m_target.ProfilePath + QStringLiteral("Mail/Feeds"), taken,
-                                  QStringLiteral("-%d"), false, 0) +
-               QLatin1Char('/');
-    default:
-        break;
-    }
-    const QString folder =
-        m_target.ProfilePath + QStringLiteral("Mail/") + FolderNameOf(source.StoreName);
-    return MakeUniqueFileName(folder, taken) + QLatin1Char('/');
+    QString name = QDir(WithoutTrailingSlash(sourceRoot)).dirName();
+    if (source.StoreKind == akRSS)
+        name = QStringLiteral("Feeds");
+    else if (name.isEmpty() || sourceRoot.isEmpty())
+        name = source.StoreName;
+    const QString parent = source.StoreKind == akIMAP   ? QStringLiteral("ImapMail/")
+                           : source.StoreKind == akNews ? QStringLiteral("News/")
+                                                        : QStringLiteral("Mail/");
+    return MakeUniqueFileName(m_target.ProfilePath + parent + FolderNameOf(name), taken,
+                              QStringLiteral("-%d"), false, 0) +
+           QLatin1Char('/');
 }
 
 std::optional<TStoreModeRefusal> TRestorePlan::ApplyMailPreset(TMailStoreChoice& store,
                                                                TMailRestorePreset preset)
 {
+    // The modes that go into an existing store take the store of the same account where the
+    // target has it.
+    if (const TTBMailStore* same = store.SameAccountStore())
+        store.ChooseTargetStore(same);
     switch (preset) {
     case TMailRestorePreset::NewStores:
         if (store.OffersRestoreType(msrtCreateNewStoreFolder)) {
@@ -167,9 +160,13 @@ std::optional<TStoreModeRefusal> TRestorePlan::ApplyMailPreset(TMailStoreChoice&
             store.SetRestoreType(msrtCreateNewStoreFolder);
             return std::nullopt;
         }
-        if (!store.SetRestoreType(msrtLoadToImportFolder))
-            return TStoreModeRefusal::NoImportFolder;
-        return std::nullopt;
+        if (store.SetRestoreType(msrtLoadToImportFolder))
+            return std::nullopt;
+        // The account is there already and its kind has no import folder: its store is
+        // replaced, the old one kept aside until the restore is complete.
+        if (store.SameAccountStore() && store.SetRestoreType(msrtOverrideExistingStore))
+            return std::nullopt;
+        return TStoreModeRefusal::NoImportFolder;
     case TMailRestorePreset::Override:
         if (store.CandidateStores().isEmpty())
             return TStoreModeRefusal::NoStoreToReplace;

@@ -93,8 +93,9 @@ public:
 
     // The folder the preset gives the signature files: "signatures" in the target profile.
     QString DefaultSignatureFolder() const;
-    // A folder for store as a new store: in the target profile's mail folder, named after the
-    // store, not yet on disk nor chosen for another store of this plan.
+    // A folder for store as a new store where Thunderbird would make it (Mail/, ImapMail/ or
+    // News/ by its kind, named after its folder in the source profile; Mail/Feeds for feeds),
+    // not yet on disk nor chosen for another store of this plan.
     QString ProposedNewStoreFolder(const TMailStoreChoice& store) const;
 
     // kvb's defaults: the categories asked for (every one with data when none are given), in

@@ -18,15 +18,6 @@ Q_LOGGING_CATEGORY(lcPrefs, "kavoren.prefs")
 
 namespace {
 
-// A name that can stand as one part of a dotted key: letters and digits only.
-bool IsPlainKeyName(const QString& name)
-{
-    for (QChar c : name)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128))
-            return false;
-    return !name.isEmpty();
-}
-
 // Blanks in the sense of the file format: every control character and the space.
 bool IsBlank(QChar c)
 {
@@ -807,6 +798,11 @@ bool TTBPrefsFile::SetBool(const QString& key, const QString& name, bool flag)
                         flag ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+bool TTBPrefsFile::SetNumber(const QString& key, const QString& name, qint64 number)
+{
+    return SetValueText(key, name, pkNumber, QString::number(number));
+}
+
 bool TTBPrefsFile::DeleteValue(const QString& key, const QString& name)
 {
     TTBPrefsNode* node = FindNode(key);
@@ -886,188 +882,6 @@ QString TTBPrefsFile::UniqueKeyName(const QString& parentKey, const QString& bas
             ++number;
     }
     return baseName + QString::number(number);
-}
-
-void TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringList& accountKeys,
-                                  QString deferServer, QString directory)
-{
-    const QString accountRoot = QStringLiteral("mail.account");
-    const QString serverRoot = QStringLiteral("mail.server");
-    const QString identityRoot = QStringLiteral("mail.identity");
-    const QString smtpRoot = QStringLiteral("mail.smtpserver");
-    const QString outgoingRoot = QStringLiteral("mail.outgoingserver");
-    auto sub = [](const QString& root, const QString& key) {
-        return root + QLatin1Char('.') + key;
-    };
-
-    // The account that owns the store the imported servers are deferred to.
-    QString deferAccount;
-    if (!deferServer.isEmpty() && KeyExists(sub(serverRoot, deferServer))) {
-        for (const QString& n : GetChildren(accountRoot, false, true)) {
-            if (GetValue(sub(accountRoot, n), QStringLiteral("server")) == deferServer) {
-                deferAccount = n;
-                break;
-            }
-        }
-    }
-    if (deferAccount.isEmpty())
-        deferServer.clear();
-
-    if (!source || accountKeys.isEmpty() || (deferAccount.isEmpty() && directory.isEmpty()))
-        return;
-
-    const std::unique_ptr<TTBPrefsFile> src = source->Clone();
-    for (qsizetype i = 0; i < accountKeys.size();) {
-        const QString accountKey = sub(accountRoot, accountKeys[i]);
-        const QString server = src->GetValue(accountKey, QStringLiteral("server"));
-        if (!src->KeyExists(accountKey) || server.isEmpty() ||
-            !src->KeyExists(sub(serverRoot, server))) {
-            accountKeys.removeAt(i);
-            continue;
-        }
-        src->DeleteValue(sub(serverRoot, server), QStringLiteral("deferred_to_account"));
-        src->DeleteValue(sub(serverRoot, server), QStringLiteral("defer_get_new_mail"));
-        ++i;
-    }
-    if (accountKeys.isEmpty())
-        return;
-
-    int accountNumber = 1;
-    int serverNumber = 1;
-    int identityNumber = 1;
-    QStringList newAccounts;
-    QStringList copiedSmtp;
-    QStringList newSmtp;
-    if (!deferServer.isEmpty())
-        directory = GetValue(sub(serverRoot, deferServer), QStringLiteral("directory"));
-    const QString relDir = MakeRelativePath(directory);
-
-    for (const QString& key : std::as_const(accountKeys)) {
-        const QString newAccount =
-            UniqueKeyName(accountRoot, QStringLiteral("account"), accountNumber);
-        newAccounts.append(newAccount);
-        CopyNode(sub(accountRoot, newAccount), src->FindNode(sub(accountRoot, key)));
-
-        const QString srcServer = src->GetValue(sub(accountRoot, key), QStringLiteral("server"));
-        const QString newServer = UniqueKeyName(serverRoot, QStringLiteral("server"), serverNumber);
-        CopyNode(sub(serverRoot, newServer), src->FindNode(sub(serverRoot, srcServer)));
-        SetString(sub(accountRoot, newAccount), QStringLiteral("server"), newServer);
-
-        if (deferServer.isEmpty()) {
-            deferAccount = newAccount;
-            deferServer = newServer;
-        }
-
-        QStringList newIds;
-        const QStringList ids =
-            src->GetValueList(sub(accountRoot, key), QStringLiteral("identities"));
-        for (const QString& id : ids) {
-            const TTBPrefsNode* srcIdentity = src->FindNode(sub(identityRoot, id));
-            // An identity listed but not defined in the source would leave a reference to a
-            // key that another identity gets next.
-            if (!srcIdentity)
-                continue;
-            const QString newId = UniqueKeyName(identityRoot, QStringLiteral("id"), identityNumber);
-            CopyNode(sub(identityRoot, newId), srcIdentity);
-            newIds.append(newId);
-
-            const QString identityKey = sub(identityRoot, newId);
-            const QString smtp = GetValue(identityKey, QStringLiteral("smtpServer"));
-            if (smtp.isEmpty())
-                continue;
-            qsizetype index = copiedSmtp.indexOf(smtp);
-            if (index < 0) {
-                // An Exchange outgoing server has its type under the SMTP key and its settings
-                // under its own; an SMTP server only the first.
-                const TTBPrefsNode* srcSmtp = src->FindNode(sub(smtpRoot, smtp));
-                const TTBPrefsNode* srcOutgoing = src->FindNode(sub(outgoingRoot, smtp));
-                if (!srcSmtp && !srcOutgoing) {
-                    // The key names a server only the source file knew nothing about; kept,
-                    // it would point at whatever server has that key here. Without it
-                    // Thunderbird sends through its default server.
-                    DeleteValue(identityKey, QStringLiteral("smtpServer"));
-                    continue;
-                }
-                // Thunderbird names a new server after its type ("smtp1", "ews1"); the key must
-                // be free under both roots and in the server list.
-                QString base = src->GetValue(sub(smtpRoot, smtp), QStringLiteral("type"));
-                if (base.isEmpty() || !IsPlainKeyName(base))
-                    base = QStringLiteral("smtp");
-                const QStringList listed = GetValueList(QStringLiteral("mail"),
-                                                        QStringLiteral("smtpservers"));
-                int number = 1;
-                QString newKey;
-                do {
-                    newKey = base + QString::number(number++);
-                } while (KeyExists(sub(smtpRoot, newKey)) || KeyExists(sub(outgoingRoot, newKey)) ||
-                         listed.contains(newKey) || newSmtp.contains(newKey));
-                if (srcSmtp)
-                    CopyNode(sub(smtpRoot, newKey), srcSmtp);
-                if (srcOutgoing)
-                    CopyNode(sub(outgoingRoot, newKey), srcOutgoing);
-                copiedSmtp.append(smtp);
-                newSmtp.append(newKey);
-                index = copiedSmtp.size() - 1;
-            }
-            SetString(identityKey, QStringLiteral("smtpServer"), newSmtp[index]);
-        }
-        if (!newIds.isEmpty())
-            SetString(sub(accountRoot, newAccount), QStringLiteral("identities"),
-                      newIds.join(QLatin1Char(',')));
-
-        const QString serverKey = sub(serverRoot, newServer);
-        SetString(serverKey, QStringLiteral("directory"), directory);
-        SetString(serverKey, QStringLiteral("directory-rel"), relDir);
-        // A news server's subscription file is restored into its store folder; the source's
-        // path would point into the source profile.
-        const QString newsrcKey = serverKey + QStringLiteral(".newsrc");
-        QString newsrc = GetValue(newsrcKey, QStringLiteral("file"));
-        if (!newsrc.isEmpty()) {
-            newsrc.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            newsrc = IncludeTrailingBackslash(directory) + newsrc.mid(newsrc.lastIndexOf('/') + 1);
-            SetString(newsrcKey, QStringLiteral("file"), newsrc);
-            SetString(newsrcKey, QStringLiteral("file-rel"), MakeRelativePath(newsrc));
-        }
-        if (newServer != deferServer) {
-            SetString(serverKey, QStringLiteral("deferred_to_account"), deferAccount);
-            SetBool(serverKey, QStringLiteral("defer_get_new_mail"), true);
-        }
-
-        // Two servers with the same host and user confuse Thunderbird's account lookup, so
-        // the imported one gets a numbered host name.
-        const QString hostName = GetValue(serverKey, QStringLiteral("hostname"));
-        const QString userName = GetValue(serverKey, QStringLiteral("userName"));
-        QString host = hostName;
-        const QStringList servers = GetChildren(serverRoot, false, true);
-        int k = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            bool clash = false;
-            for (const QString& s : servers) {
-                if (s == newServer)
-                    continue;
-                const QString other = sub(serverRoot, s);
-                if (GetValue(other, QStringLiteral("hostname"))
-                            .compare(host, Qt::CaseInsensitive) == 0 &&
-                    GetValue(other, QStringLiteral("userName"))
-                            .compare(userName, Qt::CaseInsensitive) == 0) {
-                    clash = true;
-                    break;
-                }
-            }
-            if (!clash)
-                break;
-            ++k;
-            host = hostName + QLatin1Char('(') + QString::number(k) + QLatin1Char(')');
-        }
-        SetString(serverKey, QStringLiteral("hostname"), host);
-    }
-
-    if (!newAccounts.isEmpty())
-        AppendToList(QStringLiteral("mail.accountmanager"), QStringLiteral("accounts"),
-                     &newAccounts);
-    if (!newSmtp.isEmpty())
-        AppendToList(QStringLiteral("mail"), QStringLiteral("smtpservers"), &newSmtp);
-    Modified = true;
 }
 
 QStringList TTBPrefsFile::CollectSaveLines() const

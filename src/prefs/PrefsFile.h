@@ -12,6 +12,13 @@
 
 class TTBPrefsNode;
 
+// What an account import did, by the source's account keys.
+struct TAccountImport
+{
+    QStringList Added;
+    QStringList Reused;
+};
+
 // Kinds of a preference value, as stored in TTBPrefsValue::Kind.
 enum : uint8_t
 {
@@ -151,13 +158,23 @@ public:
     // Edits
     bool SetString(const QString& key, const QString& name, const QString& text);
     bool SetBool(const QString& key, const QString& name, bool flag);
+    bool SetNumber(const QString& key, const QString& name, qint64 number);
     bool DeleteValue(const QString& key, const QString& name);
     bool DeleteKey(const QString& key, bool withChildren);
     bool CopyNode(const QString& targetKey, const TTBPrefsNode* sourceNode);
     bool AppendToList(const QString& key, const QString& name, const QStringList* items);
-    // accountKeys is narrowed to the keys that were imported.
-    void ImportAccounts(const TTBPrefsFile* source, QStringList& accountKeys, QString deferServer,
-                        QString directory);
+    // Adds the source's accounts with their servers, identities and outgoing servers, their
+    // store in directory or deferred to the account of deferServer. An account whose server is
+    // here already (see MatchingServer) is not added twice but reused as it is, and so is an
+    // outgoing server. accountKeys is narrowed to the keys the source defines.
+    TAccountImport ImportAccounts(const TTBPrefsFile* source, QStringList& accountKeys,
+                                  QString deferServer, QString directory);
+    // Makes Local Folders with their store in directory, for a profile that has none; returns
+    // the key of its server.
+    QString AddLocalFolders(const QString& name, const QString& directory);
+    // The server of this file that is sourceServer of source: of the same type, host name and
+    // user name (letter case aside) and the same port where both give one. Empty when none is.
+    QString MatchingServer(const TTBPrefsFile& source, const QString& sourceServer) const;
 
     // Writes all values sorted, one per line with CR LF ends. With makeBackup, an existing
     // file is first copied to name_yyyy-MM-dd_HH-mm-ss.ext.bak beside it. The file is replaced
@@ -180,4 +197,8 @@ private:
     void AttachValue(std::unique_ptr<TTBPrefsValue> value, TTBPrefsNode*& lastNode);
     bool SetValueText(const QString& key, const QString& name, uint8_t kind, const QString& text);
     QStringList CollectSaveLines() const;
+    QString MatchingOutgoingServer(const TTBPrefsFile& source, const QString& sourceKey) const;
+    QString CopyOutgoingServer(const TTBPrefsFile& source, const QString& sourceKey,
+                               const QStringList& reserved);
+    void AddToAccountList(const QStringList& accounts);
 };

@@ -438,14 +438,14 @@ void TestKvb::restoreIntoAnotherProfile()
                  FileBytes(root + QStringLiteral("tb-real/") + QLatin1String(file)));
     QCOMPARE(FileBytes(root + QStringLiteral("second/signatures/signature-alice.txt")),
              FileBytes(root + QStringLiteral("tb-real/signature-alice.txt")));
-    // The POP3 store (it has an account) became a new store named after its account, its
+    // The POP3 store (it has an account) became a new store where Thunderbird keeps it, its
     // mailboxes unchanged, and its folder is listed in the target's prefs.js.
     const QString source = root + QStringLiteral("tb-real/Mail/pop.example.invalid/");
-    const QString target = root + QStringLiteral("second/Mail/alice@example.invalid/");
+    const QString target = root + QStringLiteral("second/Mail/pop.example.invalid/");
     for (const char* file : {"Inbox", "Sent", "Trash"})
         QCOMPARE(FileBytes(target + QLatin1String(file)), FileBytes(source + QLatin1String(file)));
     QVERIFY(
-        FileBytes(root + QStringLiteral("second/prefs.js")).contains("Mail/alice@example.invalid"));
+        FileBytes(root + QStringLiteral("second/prefs.js")).contains("Mail/pop.example.invalid"));
 }
 
 void TestKvb::restoreRefusals_data()
@@ -541,7 +541,7 @@ void TestKvb::exchangeAndEmptyStoresRestoreAllAccounts()
 
     // The maildir message came back as its own file.
     const QString message = QStringLiteral("Inbox/cur/1767603600000.eml");
-    QCOMPARE(FileBytes(root + QStringLiteral("second/Mail/carol@example.invalid/") + message),
+    QCOMPARE(FileBytes(root + QStringLiteral("second/Mail/pop.example.invalid/") + message),
              FileBytes(root + QStringLiteral("tb-exchange/Mail/pop.example.invalid/") + message));
 }
 

@@ -62,9 +62,10 @@ user_pref("mail.server.server2.type", "pop3");
 user_pref("mail.server.server2.userName", "alice");
 user_pref("mail.server.server2.login_at_startup", false);
 JS
+# The target is a profile Thunderbird started once before any account was set up: it has no
+# Local Folders yet, and the backup's become its own.
 cat >"$tb/target/user.js" <<JS
-$common
-user_pref("mail.accountmanager.accounts", "account1");
+user_pref("mail.shell.checkDefaultClient", false);
 JS
 run_thunderbird "$tb/source" 30
 run_thunderbird "$tb/target" 30
@@ -81,7 +82,7 @@ backup=$("$kvb" backup --profile source --to "$work/backups" --name roundtrip) |
 "$kvb" test "$backup" >/dev/null || fail "kvb test"
 "$kvb" restore "$backup" --profile target --yes 2>/dev/null || [ $? -eq 3 ] || fail "kvb restore"
 
-restored=$tb/target/Mail/alice@example.invalid
+restored=$tb/target/Mail/pop.example.invalid
 cmp "$inbox" "$restored/Inbox" || fail "mailbox differs"
 for file in abook.sqlite key4.db cert9.db; do
     if [ -f "$tb/source/$file" ]; then
@@ -90,9 +91,16 @@ for file in abook.sqlite key4.db cert9.db; do
 done
 grep -q "alice@example.invalid" "$tb/target/prefs.js" || fail "restored account not in prefs.js"
 
+grep -q '"mail.accountmanager.localfoldersserver"' "$tb/target/prefs.js" ||
+    fail "the restored Local Folders are not the target's Local Folders"
+
 run_thunderbird "$tb/target" 30
-grep -q "Mail/alice@example.invalid" "$tb/target/prefs.js" ||
+grep -q "Mail/pop.example.invalid" "$tb/target/prefs.js" ||
     fail "Thunderbird dropped the restored store from prefs.js"
+[ "$(grep -c '\.type", "none"' "$tb/target/prefs.js")" -eq 1 ] ||
+    fail "Thunderbird made Local Folders of its own beside the restored ones"
+grep -q '"mail.accountmanager.localfoldersserver"' "$tb/target/prefs.js" ||
+    fail "Thunderbird dropped the restored Local Folders"
 grep -q '"pop.example.invalid"' "$tb/target/prefs.js" ||
     fail "Thunderbird dropped the restored server from prefs.js"
 echo "PASS: round trip through Thunderbird"

@@ -9,6 +9,7 @@
 #include "engine/JobReporter.h"
 #include "engine/RestoreJob.h"
 #include "engine/RestorePlan.h"
+#include "prefs/PrefsFile.h"
 #include "util/CategoryRoundTrip.h"
 
 #include <QDir>
@@ -53,6 +54,52 @@ const QList<int> kStoreCategories{kLocal, kPOP3, kIMAP, kNews, kRSS};
 
 using Types = QList<int>;
 
+// What Thunderbird shows of a profile's accounts, without the keys it gives them: per listed
+// account its server, where its mail lies, its identities with their outgoing servers; which
+// one holds Local Folders and which one stands last.
+QStringList AccountTree(const QString& profile)
+{
+    const TTBPrefsFile prefs(profile + QStringLiteral("prefs.js"));
+    auto value = [&](const QString& key, const char* name) {
+        return prefs.GetValue(key, QLatin1String(name));
+    };
+    auto serverOf = [&](const QString& account) {
+        return QStringLiteral("mail.server.") + value(QStringLiteral("mail.account.") + account, "server");
+    };
+    const QString localServer =
+        QStringLiteral("mail.server.") + value(QStringLiteral("mail.accountmanager"), "localfoldersserver");
+    const QStringList accounts =
+        prefs.GetValueList(QStringLiteral("mail.accountmanager"), QStringLiteral("accounts"));
+    QStringList tree;
+    for (const QString& account : accounts) {
+        const QString server = serverOf(account);
+        QString line = value(server, "type") + ' ' + value(server, "hostname") + ' ' +
+                       value(server, "userName");
+        if (server == localServer)
+            line += QStringLiteral(" (Local Folders)");
+        const QString deferred = value(server, "deferred_to_account");
+        if (deferred.isEmpty())
+            line += QStringLiteral(" in ") + value(server, "directory-rel");
+        else
+            line += QStringLiteral(" deferred to ") + value(serverOf(deferred), "hostname");
+        for (const QString& id : prefs.GetValueList(QStringLiteral("mail.account.") + account,
+                                                     QStringLiteral("identities"))) {
+            const QString identity = QStringLiteral("mail.identity.") + id;
+            line += ' ' + value(identity, "useremail") + QStringLiteral(" via ") +
+                    value(QStringLiteral("mail.smtpserver.") + value(identity, "smtpServer"),
+                          "hostname");
+        }
+        tree.append(line);
+    }
+    tree.sort();
+    if (!accounts.isEmpty())
+        tree.append(QStringLiteral("last: ") + value(serverOf(accounts.last()), "hostname"));
+    tree.append(QStringLiteral("outgoing servers: ") +
+                QString::number(prefs.GetValueList(QStringLiteral("mail"),
+                                                   QStringLiteral("smtpservers")).size()));
+    return tree;
+}
+
 } // namespace
 
 class TestRestorePlan : public QObject
@@ -77,10 +124,19 @@ private slots:
     void presetRestoreRuns();
     void firefoxProfilesWithoutNamesake_data();
     void firefoxProfilesWithoutNamesake();
+    void freshProfileGetsTheSourceAccountTree_data();
+    void freshProfileGetsTheSourceAccountTree();
 
 private:
+    // Restores the whole backup with the default modes into the profile in folder.
+    void RestoreWithDefaults(const QString& archive, const QString& folder);
+    // A backup of everything in a copy of the fixture profile, with extraPrefs added to its
+    // prefs.js; empty when it failed.
+    QString BackUpFixture(const QString& name, const QByteArray& extraPrefs = {});
     // Opens the backup for a new target profile; the plan is the job's.
     void OpenForNewTarget();
+    // Opens archive for the profile in folder, as it is now.
+    void OpenFor(const QString& archive, const QString& folder);
     TRestorePlan& Plan() { return m_job->Plan(); }
     TMailStoreChoice& Store(int category) { return Plan().MailGroups[category].Store(0); }
 
@@ -102,14 +158,23 @@ void TestRestorePlan::initTestCase()
     m_options.Options.TempFolder = m_scene->Temp;
     m_options.ShowOverrideExistingMsg = false;
 
-    // The fixture profile with its paths moved to this home, and two Firefox profiles.
-    const QString source = home + QStringLiteral(".thunderbird/tb-real/");
+    WriteFirefoxProfiles(home, {QStringLiteral("work"), QStringLiteral("home")},
+                         QStringLiteral("backed up"));
+    m_archive = BackUpFixture(QStringLiteral("tb-real"));
+    QVERIFY(!m_archive.isEmpty());
+}
+
+QString TestRestorePlan::BackUpFixture(const QString& name, const QByteArray& extraPrefs)
+{
+    // The fixture profile with its paths moved to this home.
+    const QString home = m_scene->Env.Home();
+    const QString source = home + QStringLiteral(".thunderbird/") + name + QLatin1Char('/');
     CopyTestFolder(QStringLiteral(KAVOREN_TEST_DATA "/profiles/tb-real/"), source);
     WriteTestFile(source + QStringLiteral("prefs.js"),
                   ReadTestFile(source + QStringLiteral("prefs.js"))
-                      .replace(kFixtureHome.toUtf8(), home.toUtf8()));
-    WriteFirefoxProfiles(home, {QStringLiteral("work"), QStringLiteral("home")},
-                         QStringLiteral("backed up"));
+                          .replace(kFixtureHome.toUtf8(), home.toUtf8())
+                          .replace("/tb-real/", ('/' + name + '/').toUtf8()) +
+                      extraPrefs);
     auto profile = OpenDiskProfile(m_scene->App, source);
 
     TJobReporter reporter;
@@ -117,14 +182,14 @@ void TestRestorePlan::initTestCase()
     backup.SetProfile(profile.get());
     backup.ChooseEverything();
     backup.Target.Folder = home + QStringLiteral("backups/");
-    backup.Target.FileName = QStringLiteral("full");
-    QVERIFY(QDir().mkpath(backup.Target.Folder));
+    backup.Target.FileName = name;
+    if (!QDir().mkpath(backup.Target.Folder))
+        return QString();
     TBackupFileCreator creator;
     const TProcessStatus status = backup.Run(creator);
-    QVERIFY2(status == psSucceeded || status == psSucceededWithWarnings,
-             qPrintable(QString::number(status)));
-    m_archive = backup.BackupPath();
     m_scene->Messages.clear();
+    return status == psSucceeded || status == psSucceededWithWarnings ? backup.BackupPath()
+                                                                      : QString();
 }
 
 void TestRestorePlan::init()
@@ -157,15 +222,21 @@ void TestRestorePlan::OpenForNewTarget()
                    UserPref(QStringLiteral("mail.server.server1.hostname"), "Local Folders"),
                    UserPref(QStringLiteral("mail.server.server1.name"), "Local Folders"),
                    UserPref(QStringLiteral("mail.server.server1.type"), "none")});
-    m_targetProfile = OpenDiskProfile(m_scene->App, m_target);
-    m_reporter = std::make_unique<TJobReporter>();
-    m_job = std::make_unique<TRestoreJob>(m_options, *m_reporter);
-    QVERIFY(m_job->SetTargetProfile(m_targetProfile.get()));
-    QVERIFY(m_job->OpenBackup(m_archive, [] { return std::optional<QString>(); }));
-    QVERIFY(m_job->HasPlan());
+    OpenFor(m_archive, m_target);
     for (int i = 0; i < kMailCategoryCount; ++i)
         QCOMPARE(Plan().MailGroups[i].Count(), kStoreCategories.contains(i) ? 1 : 0);
     QVERIFY(m_scene->Messages.shownIds().isEmpty());
+}
+
+void TestRestorePlan::OpenFor(const QString& archive, const QString& folder)
+{
+    m_job.reset();
+    m_targetProfile = OpenDiskProfile(m_scene->App, folder);
+    m_reporter = std::make_unique<TJobReporter>();
+    m_job = std::make_unique<TRestoreJob>(m_options, *m_reporter);
+    QVERIFY(m_job->SetTargetProfile(m_targetProfile.get()));
+    QVERIFY(m_job->OpenBackup(archive, [] { return std::optional<QString>(); }));
+    QVERIFY(m_job->HasPlan());
 }
 
 void TestRestorePlan::planStartsWithNothingRestored()
@@ -253,17 +324,16 @@ void TestRestorePlan::presetPerMailMode()
     QCOMPARE(plan.SignatureFolder, m_target + QStringLiteral("signatures/"));
 
     // A replaced or imported-into store is the target's Local Folders; a new store lies where
-    // Thunderbird keeps a store of its kind, a local one named after the store.
+    // Thunderbird keeps a store of its kind, named as in the source profile.
     const QMap<int, QString> newStoreFolders{
+        {kPOP3, QStringLiteral("Mail/pop.example.invalid/")},
         {kIMAP, QStringLiteral("ImapMail/imap.example.invalid/")},
         {kNews, QStringLiteral("News/news.example.invalid/")},
         {kRSS, QStringLiteral("Mail/Feeds/")}};
     for (int i : kStoreCategories) {
         const TMailStoreChoice& store = Store(i);
         if (store.RestoreType() == msrtCreateNewStoreFolder) {
-            QCOMPARE(store.RestoreRoot(),
-                     m_target + newStoreFolders.value(i, QStringLiteral("Mail/") +
-                                                             store.Store()->StoreName + '/'));
+            QCOMPARE(store.RestoreRoot(), m_target + newStoreFolders.value(i));
         } else if (store.RestoreType() != msrtNoRestore) {
             QCOMPARE(store.RestoreRoot(), m_target + QStringLiteral("Mail/Local Folders/"));
         }
@@ -299,7 +369,7 @@ void TestRestorePlan::presetSkipsCategoriesWithoutData()
 void TestRestorePlan::newStoreFoldersDoNotCollide()
 {
     TRestorePlan& plan = Plan();
-    const QString folder = m_target + QStringLiteral("Mail/") + Store(kPOP3).Store()->StoreName;
+    const QString folder = m_target + QStringLiteral("Mail/pop.example.invalid");
     QCOMPARE(plan.ProposedNewStoreFolder(Store(kPOP3)), folder + '/');
 
     // Taken by another store of the plan.
@@ -478,3 +548,52 @@ void TestRestorePlan::firefoxProfilesWithoutNamesake()
 
 QTEST_GUILESS_MAIN(TestRestorePlan)
 #include "TestRestorePlan.moc"
+
+void TestRestorePlan::RestoreWithDefaults(const QString& archive, const QString& folder)
+{
+    OpenFor(archive, folder);
+    QVERIFY(Plan().ApplyPreset(TMailRestorePreset::NewStores).Problems.isEmpty());
+    QVERIFY(m_job->Validate());
+    TKavorenFileLoader loader;
+    const TProcessStatus status = m_job->Run(loader);
+    QVERIFY2(status == psSucceeded || status == psSucceededWithWarnings,
+             qPrintable(QString::number(status)));
+    m_job.reset();
+    m_targetProfile.reset();
+}
+
+void TestRestorePlan::freshProfileGetsTheSourceAccountTree_data()
+{
+    QTest::addColumn<QByteArray>("extraPrefs");
+    QTest::newRow("accounts with stores of their own") << QByteArray();
+    // The usual POP3 account: its mail in Local Folders, which have no account of their own.
+    QTest::newRow("POP3 deferred to Local Folders")
+        << QByteArray("user_pref(\"mail.server.server2.deferred_to_account\", \"account1\");\n"
+                      "user_pref(\"mail.server.server2.defer_get_new_mail\", true);\n");
+}
+
+void TestRestorePlan::freshProfileGetsTheSourceAccountTree()
+{
+    QFETCH(QByteArray, extraPrefs);
+    const QString name = QStringLiteral("source%1").arg(QTest::currentDataTag()[0] == 'P');
+    const QString archive = BackUpFixture(name, extraPrefs);
+    QVERIFY(!archive.isEmpty());
+    const QString source = m_scene->Env.Home() + QStringLiteral(".thunderbird/") + name + '/';
+
+    // As Thunderbird 153 leaves a profile that it started once without setting up an account:
+    // no Local Folders yet.
+    const QString target = m_scene->Env.Home() + QStringLiteral("fresh-") + name + '/';
+    WriteProfileFolder(target, {UserPref(QStringLiteral("mail.ui.folderpane.version"), "7")});
+    RestoreWithDefaults(archive, target);
+    const QStringList tree = AccountTree(target);
+    QCOMPARE(tree, AccountTree(source));
+    QVERIFY2(tree.join('\n').contains(QStringLiteral("(Local Folders) in [ProfD]Mail/Local Folders")),
+             qPrintable(tree.join('\n')));
+    for (const char* file : {"Inbox", "Inbox.sbd/Projects"})
+        QCOMPARE(ReadTestFile(target + QStringLiteral("Mail/Local Folders/") + QLatin1String(file)),
+                 ReadTestFile(source + QStringLiteral("Mail/Local Folders/") + QLatin1String(file)));
+
+    // The same backup again: every account, identity and outgoing server is there once.
+    RestoreWithDefaults(archive, target);
+    QCOMPARE(AccountTree(target), tree);
+}

@@ -774,6 +774,81 @@ user_pref("mail.server.server7.userName", "someone else");)js");
         QCOMPARE(target->GetValue("mail", "smtpservers"), QString("smtp1"));
     }
 
+    void importReusesAccountsAndServersThatAreThere()
+    {
+        // The target has the source's POP3 account (host and user in other letter case, the
+        // port given on one side only) and the IMAP account's SMTP server, and lists Local
+        // Folders last.
+        auto target = FromText(QString(kTargetAccounts)
+                                   .replace(R"("account1,account2")", R"("account2,account1")") +
+                               R"js(
+user_pref("mail.accountmanager.localfoldersserver", "server1");
+user_pref("mail.account.lastKey", 2);
+user_pref("mail.account.account2.server", "server2");
+user_pref("mail.server.server2.hostname", "POP.example.invalid");
+user_pref("mail.server.server2.userName", "Alice");
+user_pref("mail.server.server2.port", 995);
+user_pref("mail.smtpservers", "smtp1,smtp7");
+user_pref("mail.smtpserver.smtp7.hostname", "SMTP2.example.invalid");)js");
+        target->FileName = "/home/u/.thunderbird/p/prefs.js";
+        auto source = FromText(kSourceAccounts);
+        QStringList keys{"account2", "account3"};
+        const TAccountImport first = target->ImportAccounts(source.get(), keys, "", "/d");
+        QCOMPARE(first.Reused, QStringList{"account2"});
+        QCOMPARE(first.Added, QStringList{"account3"});
+        // Only the IMAP account is new; it goes before Local Folders, and Thunderbird's next
+        // account key lies beyond it.
+        QCOMPARE(target->GetValue("mail.accountmanager", "accounts"),
+                 QString("account2,account3,account1"));
+        QCOMPARE(target->GetValue("mail.account.account3", "server"), QString("server3"));
+        QCOMPARE(target->GetValue("mail.server.server3", "hostname"),
+                 QString("imap.example.invalid"));
+        QCOMPARE(target->GetValue("mail.account", "lastKey"), QString("3"));
+        QCOMPARE(target->GetValue("mail.account.account3", "identities"), QString("id2"));
+        QCOMPARE(target->GetValue("mail.identity.id2", "smtpServer"), QString("smtp7"));
+        QCOMPARE(target->GetValue("mail", "smtpservers"), QString("smtp1,smtp7"));
+        QVERIFY(!target->KeyExists("mail.smtpserver.smtp2"));
+
+        // Again, as a second restore of the same backup: nothing more.
+        target->Modified = false;
+        const auto before = ValueSet(*target);
+        keys = QStringList{"account2", "account3"};
+        const TAccountImport again = target->ImportAccounts(source.get(), keys, "", "/d");
+        QCOMPARE(again.Reused, (QStringList{"account2", "account3"}));
+        QVERIFY(again.Added.isEmpty());
+        QVERIFY(!target->Modified);
+        QVERIFY(ValueSet(*target) == before);
+    }
+
+    void localFoldersForAProfileWithoutThem()
+    {
+        // A profile Thunderbird started once, before any account was set up.
+        auto target = FromText(R"(user_pref("mail.account.lastKey", 0);)");
+        target->FileName = "/home/u/.thunderbird/p/prefs.js";
+        const QString server =
+            target->AddLocalFolders("Lokale Ordner", "/home/u/.thunderbird/p/Mail/Local Folders");
+        QCOMPARE(target->GetValue("mail.accountmanager", "localfoldersserver"), server);
+        const QString node = "mail.server." + server;
+        QCOMPARE(target->GetValue(node, "type"), QString("none"));
+        QCOMPARE(target->GetValue(node, "hostname"), QString("Local Folders"));
+        QCOMPARE(target->GetValue(node, "name"), QString("Lokale Ordner"));
+        QCOMPARE(target->GetValue(node, "directory-rel"), QString("[ProfD]Mail/Local Folders"));
+        QCOMPARE(target->GetValue("mail.accountmanager", "accounts"), QString("account1"));
+        QCOMPARE(target->GetValue("mail.account.account1", "server"), server);
+        QCOMPARE(target->GetValue("mail.account", "lastKey"), QString("1"));
+
+        // The POP3 account that kept its mail there is deferred to them again.
+        auto source = FromText(kSourceAccounts);
+        QStringList keys{"account2"};
+        QCOMPARE(target->ImportAccounts(source.get(), keys, server, QString()).Added,
+                 QStringList{"account2"});
+        QCOMPARE(target->GetValue("mail.accountmanager", "accounts"), QString("account2,account1"));
+        QCOMPARE(target->GetValue("mail.server.server2", "deferred_to_account"),
+                 QString("account1"));
+        QCOMPARE(target->GetValue("mail.server.server2", "directory"),
+                 QString("/home/u/.thunderbird/p/Mail/Local Folders"));
+    }
+
     void importExchangeOutgoingServer()
     {
         // Thunderbird keeps an Exchange outgoing server's type under mail.smtpserver and its
