@@ -280,7 +280,8 @@ void TestMailFolders::realProfileRoundTrip()
     CopyRealProfile(source);
     // Current versions keep a feed store's lists as JSON.
     MakeTree(source + "Mail/Feeds/", {"feeds.json", "feeditems.json"});
-    CopyRealProfile(m_home + "target/");
+    // A profile Thunderbird has started once, before any account was set up.
+    WritePrefs(m_home + "target/", {R"(user_pref("mail.account.lastKey", 0);)"});
 
     TThunderbirdApplication app;
     auto profile = LiveProfile(app, source);
@@ -359,18 +360,22 @@ void TestMailFolders::realProfileRoundTrip()
             for (auto it = onDisk.begin(); it != onDisk.end(); ++it)
                 QCOMPARE(backedUp.value(it.key(), "<not backed up>"), it.value());
             QCOMPARE(TreeContent(info->RestoreRoot + "/", false), backedUp);
-            // The restored accounts use the restored folder.
-            int owners = 0;
+            // The restored accounts use the restored folder; the Local Folders, which have no
+            // account of their own, became the target's Local Folders.
+            QStringList owners;
             for (const QString& server : targetPrefs->GetChildren("mail.server", false, true))
                 if (targetPrefs->GetValue("mail.server." + server, "directory") ==
                     info->RestoreRoot)
-                    ++owners;
-            QCOMPARE(owners, info->SelectedAccounts.size());
+                    owners.append(targetPrefs->GetValue("mail.server." + server, "type"));
+            QCOMPARE(owners.size(), info->SelectedAccounts.size() + (index == 0 ? 1 : 0));
+            if (index == 0)
+                QVERIFY(!targetPrefs->GetValue("mail.accountmanager", "localfoldersserver")
+                             .isEmpty());
         }
     }
     QCOMPARE(restoredAccounts, 4);
     QCOMPARE(targetPrefs->GetValueList("mail.accountmanager", "accounts").size(),
-             accountsBefore + restoredAccounts);
+             accountsBefore + restoredAccounts + 1);
     // Nothing of the restore is left in the temporary folder.
     QCOMPARE(QDir(m_home + "tmp").entryList(QDir::Files), QStringList());
 }
@@ -740,10 +745,11 @@ void TestMailFolders::overrideMode()
     QCOMPARE(restored["Archive"], QByteArray()); // made so that Thunderbird shows Archive's folders
     QCOMPARE(restored["Inbox"], QByteArray("mail of Inbox"));
 
-    // The account joins the target profile, its mail going to the target's Local Folders.
+    // The account joins the target profile, its mail going to the target's Local Folders,
+    // which stay last in the list as Thunderbird keeps them.
     TTBPrefsFile* prefs = target->PrefsFile();
     QCOMPARE(prefs->GetValueList("mail.accountmanager", "accounts"),
-             (QStringList{"account1", "account2"}));
+             (QStringList{"account2", "account1"}));
     const QString server = prefs->GetValue("mail.account.account2", "server");
     QCOMPARE(prefs->GetValue("mail.server." + server, "hostname"), QString("pop.restored.invalid"));
     QCOMPARE(prefs->GetValue("mail.server." + server, "deferred_to_account"), QString("account1"));
