@@ -8,9 +8,13 @@
 #include "engine/BackupFileLoader.h"
 #include "engine/JobReporter.h"
 #include "engine/RestoreJob.h"
+#include "engine/RestoreSummary.h"
 #include "target/KavorenFileReader.h"
 #include "target/ThunderbirdApplication.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <optional>
 
 namespace {
@@ -35,6 +39,29 @@ ECliExit RefusalExit(const TStoreModeProblem& problem)
     return {ecUsage, QStringLiteral("kvb restore: --mail-mode import takes local and POP3 stores "
                                     "only (\"%1\")")
                          .arg(problem.StoreName)};
+}
+
+void PrintSummary(QTextStream& out, const TRestoreSummary& summary, bool json)
+{
+    if (json) {
+        const QJsonObject result{
+            {QStringLiteral("categories"), QJsonArray::fromStringList(summary.Categories)},
+            {QStringLiteral("accountsAdded"), summary.AccountsAdded},
+            {QStringLiteral("accountsReused"), summary.AccountsReused},
+            {QStringLiteral("mailFolders"), summary.MailFolders},
+            {QStringLiteral("files"), summary.Files},
+            {QStringLiteral("bytes"), summary.Bytes},
+            {QStringLiteral("warnings"), QJsonArray::fromStringList(summary.Warnings)}};
+        out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
+        return;
+    }
+    out << "Restored: " << summary.Categories.join(QStringLiteral(", ")) << '\n'
+        << "Accounts: " << summary.AccountsAdded << " added, " << summary.AccountsReused
+        << " already there\n"
+        << "Mail folders: " << summary.MailFolders << '\n'
+        << "Files: " << summary.Files << " (" << summary.Bytes << " bytes)\n";
+    if (!summary.Warnings.isEmpty())
+        out << "Warnings: " << summary.Warnings.size() << '\n';
 }
 
 } // namespace
@@ -63,6 +90,7 @@ void TRestoreCommand::Define(QCommandLineParser& parser)
         {QStringLiteral("yes"), QStringLiteral("Confirm that existing data is overwritten.")},
         {QStringLiteral("force"),
          QStringLiteral("Restore even while Thunderbird has the target profile open.")},
+        {QStringLiteral("json"), QStringLiteral("Print what was restored as JSON.")},
     });
 }
 
@@ -143,5 +171,8 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
             context.Err << line << '\n';
     }
     const int code = ExitCodeOfStatus(status);
+    if (code == ecDone || code == ecWarnings)
+        PrintSummary(context.Out, SummarizeRestore(plan, loader),
+                     parser.isSet(QStringLiteral("json")));
     return code == ecDone && warned ? ecWarnings : code;
 }

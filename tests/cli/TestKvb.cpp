@@ -534,15 +534,30 @@ void TestKvb::exchangeAndEmptyStoresRestoreAllAccounts()
 
     const Result backup = Kvb({"backup", "--profile", "exchange", "--to", m_target, "--name", "ex"});
     QCOMPARE(backup.Code, 0);
-    const Result restore =
-        Kvb({"restore", m_target + QStringLiteral("ex.kvb"), "--profile", "second", "--yes"});
+    const QStringList restoreArgs{"restore", m_target + QStringLiteral("ex.kvb"), "--profile",
+                                  "second", "--yes", "--json"};
+    const Result restore = Kvb(restoreArgs);
     QCOMPARE(restore.Code, 0);
     QCOMPARE(DescribeAccounts(root + QStringLiteral("second/prefs.js")), source);
+    const QJsonObject first = QJsonDocument::fromJson(restore.Out.toUtf8()).object();
+    QCOMPARE(first[QStringLiteral("accountsAdded")].toInt(), 3);
+    QCOMPARE(first[QStringLiteral("accountsReused")].toInt(), 0);
+    QVERIFY(first[QStringLiteral("categories")].toArray().contains(QStringLiteral("TB_IMAPFolders")));
+    QVERIFY(first[QStringLiteral("files")].toInt() > 0);
+    QVERIFY(first[QStringLiteral("bytes")].toInteger() > 0);
 
     // The maildir message came back as its own file.
     const QString message = QStringLiteral("Inbox/cur/1767603600000.eml");
     QCOMPARE(FileBytes(root + QStringLiteral("second/Mail/pop.example.invalid/") + message),
              FileBytes(root + QStringLiteral("tb-exchange/Mail/pop.example.invalid/") + message));
+
+    // The same backup again: every account is found in the profile, none is added twice.
+    const Result again = Kvb(restoreArgs);
+    QCOMPARE(again.Code, 0);
+    const QJsonObject second = QJsonDocument::fromJson(again.Out.toUtf8()).object();
+    QCOMPARE(second[QStringLiteral("accountsAdded")].toInt(), 0);
+    QCOMPARE(second[QStringLiteral("accountsReused")].toInt(), 3);
+    QCOMPARE(DescribeAccounts(root + QStringLiteral("second/prefs.js")), source);
 }
 
 void TestKvb::scheduledRunsFollowTheFolders()
