@@ -173,6 +173,11 @@ void TTBMailFolders::CollectProfileFiles()
                 continue;
         }
 
+        // "[ProfD]../Mail" names a store beside the profile; in its plain form, as Thunderbird
+        // reads it, it is the folder a restore writes into and compares with.
+        if (QDir::isAbsolutePath(dir))
+            dir = QDir::cleanPath(dir);
+
         const QString type = prefs->GetValue(node, QStringLiteral("type"));
         if (!HandlesServerType(type) || (type == QLatin1String("none") && key != localServer))
             continue;

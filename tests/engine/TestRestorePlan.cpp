@@ -126,6 +126,7 @@ private slots:
     void firefoxProfilesWithoutNamesake();
     void freshProfileGetsTheSourceAccountTree_data();
     void freshProfileGetsTheSourceAccountTree();
+    void localFoldersBesideTheProfileRestoreIntoItself();
 
 private:
     // Restores the whole backup with the default modes into the profile in folder.
@@ -133,6 +134,10 @@ private:
     // A backup of everything in a copy of the fixture profile, with extraPrefs added to its
     // prefs.js; empty when it failed.
     QString BackUpFixture(const QString& name, const QByteArray& extraPrefs = {});
+    // The copy alone; its folder.
+    QString CopyFixture(const QString& name, const QByteArray& extraPrefs = {});
+    // A backup of everything in the profile in source, named name.
+    QString BackUp(const QString& source, const QString& name);
     // Opens the backup for a new target profile; the plan is the job's.
     void OpenForNewTarget();
     // Opens archive for the profile in folder, as it is now.
@@ -164,7 +169,7 @@ void TestRestorePlan::initTestCase()
     QVERIFY(!m_archive.isEmpty());
 }
 
-QString TestRestorePlan::BackUpFixture(const QString& name, const QByteArray& extraPrefs)
+QString TestRestorePlan::CopyFixture(const QString& name, const QByteArray& extraPrefs)
 {
     // The fixture profile with its paths moved to this home.
     const QString home = m_scene->Env.Home();
@@ -175,6 +180,17 @@ QString TestRestorePlan::BackUpFixture(const QString& name, const QByteArray& ex
                           .replace(kFixtureHome.toUtf8(), home.toUtf8())
                           .replace("/tb-real/", ('/' + name + '/').toUtf8()) +
                       extraPrefs);
+    return source;
+}
+
+QString TestRestorePlan::BackUpFixture(const QString& name, const QByteArray& extraPrefs)
+{
+    return BackUp(CopyFixture(name, extraPrefs), name);
+}
+
+QString TestRestorePlan::BackUp(const QString& source, const QString& name)
+{
+    const QString home = m_scene->Env.Home();
     auto profile = OpenDiskProfile(m_scene->App, source);
 
     TJobReporter reporter;
@@ -596,4 +612,30 @@ void TestRestorePlan::freshProfileGetsTheSourceAccountTree()
     // The same backup again: every account, identity and outgoing server is there once.
     RestoreWithDefaults(archive, target);
     QCOMPARE(AccountTree(target), tree);
+}
+
+void TestRestorePlan::localFoldersBesideTheProfileRestoreIntoItself()
+{
+    // Local Folders that Thunderbird finds through "[ProfD]../..": outside the profile folder.
+    const QString home = m_scene->Env.Home();
+    const QString elsewhere = home + QStringLiteral("elsewhere/Local Folders");
+    const QString source = CopyFixture(
+        QStringLiteral("beside"),
+        "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]../../elsewhere/Local Folders\");\n"
+        "user_pref(\"mail.server.server1.directory\", \"" + elsewhere.toUtf8() + "\");\n");
+    QVERIFY(QDir().mkpath(home + QStringLiteral("elsewhere")));
+    QVERIFY(QDir().rename(source + QStringLiteral("Mail/Local Folders"), elsewhere));
+    const QString archive = BackUp(source, QStringLiteral("beside"));
+    QVERIFY(!archive.isEmpty());
+    const QStringList tree = AccountTree(source);
+
+    RestoreWithDefaults(archive, source);
+    QCOMPARE(AccountTree(source), tree);
+    // Local Folders were there: the restored ones came into their import folder.
+    const QStringList imported =
+        QDir(elsewhere + QStringLiteral("/Kavoren Storage.sbd")).entryList(QDir::Files);
+    QCOMPARE(imported.size(), 1);
+    QCOMPARE(ReadTestFile(elsewhere + QStringLiteral("/Kavoren Storage.sbd/") + imported[0] +
+                          QStringLiteral(".sbd/Inbox")),
+             ReadTestFile(elsewhere + QStringLiteral("/Inbox")));
 }
