@@ -7,6 +7,7 @@
 #include "common/TextFunctions.h"
 #include "format/FileInfoIni.h"
 #include "format/FileStructure.h"
+#include "mailstore/StoreFormat.h"
 #include "platform/Clock.h"
 #include "prefs/PrefsFile.h"
 #include "target/ThunderbirdApplication.h"
@@ -406,6 +407,7 @@ bool TTBMailFolders::BeforeRestore()
     ReusedAccounts = 0;
     m_blockedInfos.clear();
     m_importedInfos.clear();
+    m_convertedInfos.clear();
     m_extractedAccountFiles.clear();
 
     // One import folder per restore; a second restore within the same second gets the next.
@@ -494,17 +496,25 @@ bool TTBMailFolders::FinishExtraction()
             continue;
 
         const bool maildir = info->Store && info->Store->Maildir;
+        const bool targetMaildir = info->RestoreStore ? info->RestoreStore->Maildir : maildir;
+        const QString restored = info->RestoreType == msrtLoadToImportFolder
+                                     ? RestoreFolderOf(*info)
+                                     : info->RestoreRoot;
         if (info->RestoreType == msrtLoadToImportFolder) {
             // Only the import folder and the two folders that lead to it are completed; the
             // target store's own folders stay exactly as they were.
             const QString storage = IncludeTrailingBackslash(info->RestoreRoot) +
                                     AsSubfolderPath(GetString(sidStorageFolderName));
-            const bool targetMaildir = info->RestoreStore ? info->RestoreStore->Maildir : maildir;
             AddMissingFolderFor(storage, targetMaildir);
             AddMissingFolderFor(RestoreFolderOf(*info), targetMaildir);
-            RepairRestoredFolders(RestoreFolderOf(*info), maildir);
-        } else {
-            RepairRestoredFolders(info->RestoreRoot, maildir);
+        }
+        RepairRestoredFolders(restored, maildir);
+        // Into an existing store of the other form: Thunderbird reads a store in the form its
+        // account is set to and would not show the restored messages.
+        if (info->RestoreStore && targetMaildir != maildir && !m_convertedInfos.contains(info)) {
+            m_convertedInfos.insert(info);
+            if (!(targetMaildir ? ConvertMboxToMaildir(restored) : ConvertMaildirToMbox(restored)))
+                FailedFiles.append(restored);
         }
 
         // The loader may finish a category more than once when its entries are not stored
@@ -515,7 +525,7 @@ bool TTBMailFolders::FinishExtraction()
         const QString root = ExcludeTrailingBackslash(info->RestoreRoot);
         QString deferServer = info->RestoreStore ? info->RestoreStore->ServerKey : QString();
         if (BecomesLocalFolders(*info, *targetPrefs))
-            deferServer = targetPrefs->AddLocalFolders(info->Store->StoreName, root);
+            deferServer = targetPrefs->AddLocalFolders(info->Store->StoreName, root, maildir);
         if (!info->SelectedAccounts.isEmpty()) {
             QStringList accounts = info->SelectedAccounts;
             const TAccountImport import =

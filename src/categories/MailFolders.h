@@ -88,6 +88,7 @@ private:
     // Infos whose restore folder could not be prepared: none of their files is written.
     QSet<const TMailStoreProcessingInfo*> m_blockedInfos;
     QSet<const TMailStoreProcessingInfo*> m_importedInfos;
+    QSet<const TMailStoreProcessingInfo*> m_convertedInfos;
     // The account files extracted by this restore, removed when it ends.
     QStringList m_extractedAccountFiles;
 };

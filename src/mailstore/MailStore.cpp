@@ -40,9 +40,8 @@ QString StripSlash(const QString& name)
     return name.endsWith(QLatin1Char('/')) ? name.left(name.size() - 1) : name;
 }
 
-// Whether Thunderbird takes a file without an index as a mailbox. It shows every file of a
-// store folder as a folder except these, and writes the ".msf" index only when a folder is
-// first opened, so a mailbox without one is common and must not be left out of a backup.
+} // namespace
+
 bool IsMailboxFileName(const QString& name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('#'))
@@ -68,6 +67,8 @@ bool IsMailboxFileName(const QString& name)
             return false;
     return true;
 }
+
+namespace {
 
 uint8_t SpecialKindOf(const QString& name)
 {

@@ -235,5 +235,10 @@ using TMailStoreProcessingInfoList = TOwnedList<TMailStoreProcessingInfo>;
 // What a parameter file writes before the key of each selected account.
 inline constexpr const char* kSelectedAccountMarker = "$Account$";
 
+// Whether Thunderbird takes a file without an index as a mailbox. It shows every file of a
+// store folder as a folder except its own files, and writes the ".msf" index only when a
+// folder is first opened, so a mailbox without one is common and must not be left out.
+bool IsMailboxFileName(const QString& name);
+
 // The name of the file that carries a store's account preferences inside the archive.
 inline constexpr const char* kLinkedAccountsName = "LinkedAccounts.prefs";

@@ -160,7 +160,7 @@ void TTBPrefsFile::AddToAccountList(const QStringList& accounts)
         SetNumber(kAccountRoot, QStringLiteral("lastKey"), highest);
 }
 
-QString TTBPrefsFile::AddLocalFolders(const QString& name, const QString& directory)
+QString TTBPrefsFile::AddLocalFolders(const QString& name, const QString& directory, bool maildir)
 {
     int accountNumber = 1;
     int serverNumber = 1;
@@ -174,6 +174,10 @@ QString TTBPrefsFile::AddLocalFolders(const QString& name, const QString& direct
     SetString(node, QStringLiteral("name"), name.isEmpty() ? QStringLiteral("Local Folders") : name);
     SetString(node, QStringLiteral("directory"), directory);
     SetString(node, QStringLiteral("directory-rel"), MakeRelativePath(directory));
+    // Without it Thunderbird takes the store for an mbox store.
+    if (maildir)
+        SetString(node, QStringLiteral("storeContractID"),
+                  QStringLiteral("@mozilla.org/msgstore/maildirstore;1"));
     SetString(Sub(kAccountRoot, account), QStringLiteral("server"), server);
     SetString(kAccountManager, QStringLiteral("localfoldersserver"), server);
     AddToAccountList({account});

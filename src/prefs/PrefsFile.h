@@ -169,9 +169,9 @@ public:
     // outgoing server. accountKeys is narrowed to the keys the source defines.
     TAccountImport ImportAccounts(const TTBPrefsFile* source, QStringList& accountKeys,
                                   QString deferServer, QString directory);
-    // Makes Local Folders with their store in directory, for a profile that has none; returns
-    // the key of its server.
-    QString AddLocalFolders(const QString& name, const QString& directory);
+    // Makes Local Folders with their store in directory, a maildir store or an mbox one, for
+    // a profile that has none; returns the key of its server.
+    QString AddLocalFolders(const QString& name, const QString& directory, bool maildir = false);
     // The server of this file that is sourceServer of source: of the same type, host name and
     // user name (letter case aside) and the same port where both give one. Empty when none is.
     QString MatchingServer(const TTBPrefsFile& source, const QString& sourceServer) const;

@@ -126,8 +126,11 @@ private slots:
     void scheduledRunsFollowTheFolders();
     void restoreRefusesAnOpenProfile();
     void technicalDetailOnlyWhenVerbose();
+    void maildirFoldersIntoAnMboxStore();
 
 private:
+    // The Exchange fixture as profile "exchange" beside "second"; the profiles folder.
+    QString InstallExchangeProfile();
     std::unique_ptr<ScratchEnvironment> m_env;
     QString m_target;
 };
@@ -516,11 +519,8 @@ QStringList DescribeAccounts(const QString& prefsPath)
     return accounts;
 }
 
-void TestKvb::exchangeAndEmptyStoresRestoreAllAccounts()
+QString TestKvb::InstallExchangeProfile()
 {
-    // Thunderbird's own Exchange account, a maildir POP3 store and an IMAP account that has
-    // downloaded nothing (its store folder holds no file), restored into a profile that has
-    // only Local Folders.
     const QString root = m_env->Home() + QStringLiteral(".thunderbird/");
     InstallFixtureProfile(m_env->Home(), QStringLiteral("tb-exchange"),
                           QStringLiteral("/tmp/kavoren-tb-exchange/home/"));
@@ -528,6 +528,37 @@ void TestKvb::exchangeAndEmptyStoresRestoreAllAccounts()
               "[Profile0]\nName=exchange\nIsRelative=1\nPath=tb-exchange\nDefault=1\n\n"
               "[Profile1]\nName=second\nIsRelative=1\nPath=second\n\n"
               "[General]\nStartWithLastProfile=1\nVersion=2\n");
+    return root;
+}
+
+void TestKvb::maildirFoldersIntoAnMboxStore()
+{
+    // The fixture's maildir POP3 store into the import folder of Local Folders kept as mbox
+    // files: the message must come back in the form Thunderbird reads there.
+    const QString root = InstallExchangeProfile();
+    QCOMPARE(Kvb({"backup", "--profile", "exchange", "--to", m_target, "--name", "ex"}).Code, 0);
+    const Result restore =
+        Kvb({"restore", m_target + QStringLiteral("ex.kvb"), "--profile", "second", "--yes",
+             "--mail-mode", "import", "--categories", "TB_POP3Folders"});
+    QCOMPARE(restore.Code, 0);
+    const QString storage = root + QStringLiteral("second/Mail/Local Folders/Kavoren Storage.sbd/");
+    const QStringList imports = QDir(storage).entryList(QDir::Files);
+    QCOMPARE(imports.size(), 1);
+    const QString inbox = storage + imports[0] + QStringLiteral(".sbd/Inbox");
+    QVERIFY2(QFileInfo(inbox).isFile(), qPrintable(inbox));
+    const QByteArray message = FileBytes(
+        root + QStringLiteral("tb-exchange/Mail/pop.example.invalid/Inbox/cur/1767603600000.eml"));
+    const QByteArray mbox = FileBytes(inbox);
+    QVERIFY(mbox.startsWith("From - "));
+    QVERIFY(mbox.contains(message));
+}
+
+void TestKvb::exchangeAndEmptyStoresRestoreAllAccounts()
+{
+    // Thunderbird's own Exchange account, a maildir POP3 store and an IMAP account that has
+    // downloaded nothing (its store folder holds no file), restored into a profile that has
+    // only Local Folders.
+    const QString root = InstallExchangeProfile();
     const QStringList source = DescribeAccounts(root + QStringLiteral("tb-exchange/prefs.js"));
     QCOMPARE(source.size(), 3);
     QVERIFY(source.filter(QStringLiteral("ews erika")).size() == 1);
