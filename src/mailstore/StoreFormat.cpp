@@ -149,8 +149,9 @@ bool MboxFileToMaildir(const QString& mailbox)
             inMessage = true;
             continue;
         }
-        if (!inMessage)
-            continue; // nothing before the first "From " line is a message
+        // Text before the first "From " line is not in mbox form; kept as a message of its
+        // own rather than lost.
+        inMessage = true;
         message += quotes > 0 && IsFromLine(line, quotes) ? line.mid(1) : line;
     }
     if (!flush())

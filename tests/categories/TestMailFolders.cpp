@@ -821,9 +821,12 @@ void TestMailFolders::importFolderMode()
     for (auto it = before.begin(); it != before.end(); ++it)
         QCOMPARE(after.value(it.key(), "<gone>"), it.value());
     // The restored folders lie in a folder of their own that Thunderbird lists with the
-    // store's folders: every level has its folder beside its ".sbd" directory.
-    QCOMPARE(after[imported + "Inbox"], QByteArray("mail of Inbox"));
-    QCOMPARE(after[imported + "Archive.sbd/2025"], QByteArray("mail of Archive.sbd/2025"));
+    // store's folders: every level has its folder beside its ".sbd" directory. Into a maildir
+    // store the mailbox files became maildir folders, one file per message.
+    const QString message = maildir ? "/cur/000001.eml" : "";
+    QCOMPARE(after[imported + "Inbox" + message], QByteArray("mail of Inbox"));
+    QCOMPARE(after[imported + "Archive.sbd/2025" + message],
+             QByteArray("mail of Archive.sbd/2025"));
     QCOMPARE(after[imported + "msgFilterRules.dat"], QByteArray("mail of msgFilterRules.dat"));
     const QStringList levels = {"Kavoren Storage", "Kavoren Storage.sbd/" + stamp};
     for (const QString& level : levels) {
@@ -834,20 +837,25 @@ void TestMailFolders::importFolderMode()
             QCOMPARE(after.value(level, "<missing>"), QByteArray());
         }
     }
-    QCOMPARE(after.value(imported + "Archive", "<missing>"),
-             QByteArray()); // restored from mailbox files
+    if (!maildir)
+        QCOMPARE(after.value(imported + "Archive", "<missing>"), QByteArray());
     QStringList added;
     for (const QString& key : after.keys())
         if (!before.contains(key))
             added.append(key);
-    QStringList expected = {imported,
-                            imported + "Archive",
-                            imported + "Archive.sbd/",
-                            imported + "Archive.sbd/2025",
-                            imported + "Inbox",
-                            imported + "Inbox.msf",
-                            imported + "msgFilterRules.dat",
+    QStringList expected = {imported, imported + "Archive.sbd/", imported + "msgFilterRules.dat",
                             "Kavoren Storage.sbd/"};
+    // A converted folder's index is gone: Thunderbird builds it anew.
+    if (maildir) {
+        for (const QString& folder : {imported + "Archive", imported + "Archive.sbd/2025",
+                                      imported + "Inbox"})
+            expected += QStringList{folder + "/", folder + "/cur/", folder + "/tmp/"};
+        expected += QStringList{imported + "Archive.sbd/2025/cur/000001.eml",
+                                imported + "Inbox/cur/000001.eml"};
+    } else {
+        expected += QStringList{imported + "Archive", imported + "Archive.sbd/2025",
+                                imported + "Inbox", imported + "Inbox.msf"};
+    }
     for (const QString& level : levels)
         expected += maildir ? QStringList{level + "/", level + "/cur/", level + "/tmp/"}
                             : QStringList{level};
