@@ -354,7 +354,20 @@ QString TTBMailStore::WriteLinkedAccounts(const QString& tempFolder, const QStri
         return QString();
     const QString file = IncludeTrailingBackslash(tempFolder) + QStringLiteral("LinkedAccounts_")
                          + RandomHexText(32) + QStringLiteral(".prefs");
-    if (!Prefs->SaveKeysToFile(keys, file))
+    // Which of them is the default account, for a restore into a profile that has none.
+    QStringList extra;
+    const QString defaultAccount = Prefs->GetValue(QStringLiteral("mail.accountmanager"),
+                                                   QStringLiteral("defaultaccount"));
+    for (const auto& account : Accounts) {
+        if (account->AccountKey != defaultAccount || !accountKeys.contains(defaultAccount))
+            continue;
+        TTBPrefsValue value;
+        value.Path = QStringLiteral("mail.accountmanager");
+        value.Name = QStringLiteral("defaultaccount");
+        value.Text = defaultAccount;
+        extra.append(value.ToLine());
+    }
+    if (!Prefs->SaveKeysToFile(keys, file, extra))
         return QString();
     LinkedAccountsFile = file;
     return LinkedAccountsFile;

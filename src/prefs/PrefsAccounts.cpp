@@ -342,6 +342,15 @@ TAccountImport TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringL
         SetString(serverKey, QStringLiteral("hostname"), host);
     }
 
+    // The source's default account is the default here too where this profile has none (a
+    // fresh one): Thunderbird would pick the first account it lists.
+    const qsizetype sourceDefault =
+        result.Added.indexOf(src->GetValue(kAccountManager, QStringLiteral("defaultaccount")));
+    const QString currentDefault = GetValue(kAccountManager, QStringLiteral("defaultaccount"));
+    if (sourceDefault >= 0 &&
+        (currentDefault.isEmpty() ||
+         !GetValueList(kAccountManager, QStringLiteral("accounts")).contains(currentDefault)))
+        SetString(kAccountManager, QStringLiteral("defaultaccount"), newAccounts[sourceDefault]);
     if (!newAccounts.isEmpty())
         AddToAccountList(newAccounts);
     if (!newOutgoing.isEmpty())

@@ -728,9 +728,10 @@ QStringList TTBPrefsFile::GetKeyLines(const QString& key, bool recursive) const
     return GetLines(QStringList{key}, recursive);
 }
 
-bool TTBPrefsFile::SaveKeysToFile(const QStringList& keys, const QString& fileName) const
+bool TTBPrefsFile::SaveKeysToFile(const QStringList& keys, const QString& fileName,
+                                  const QStringList& extraLines) const
 {
-    return WriteLinesAtomically(GetLines(keys, true), fileName);
+    return WriteLinesAtomically(GetLines(keys, true) + extraLines, fileName);
 }
 
 QString TTBPrefsFile::MakeRelativePath(const QString& absoluteDir) const

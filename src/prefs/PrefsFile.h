@@ -151,8 +151,10 @@ public:
     QStringList GetKeyWithChildren(const QString& key, bool recursive) const;
     QStringList GetLines(const QStringList& keys, bool recursive) const;
     QStringList GetKeyLines(const QString& key, bool recursive) const;
-    // Writes GetLines(keys, true) as they are; false when the file could not be written.
-    bool SaveKeysToFile(const QStringList& keys, const QString& fileName) const;
+    // Writes GetLines(keys, true) as they are, then extraLines; false when the file could not
+    // be written.
+    bool SaveKeysToFile(const QStringList& keys, const QString& fileName,
+                        const QStringList& extraLines = {}) const;
     QString MakeRelativePath(const QString& absoluteDir) const;
 
     // Edits

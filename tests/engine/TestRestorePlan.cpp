@@ -94,6 +94,9 @@ QStringList AccountTree(const QString& profile)
     tree.sort();
     if (!accounts.isEmpty())
         tree.append(QStringLiteral("last: ") + value(serverOf(accounts.last()), "hostname"));
+    tree.append(QStringLiteral("default: ") +
+                value(serverOf(value(QStringLiteral("mail.accountmanager"), "defaultaccount")),
+                      "hostname"));
     tree.append(QStringLiteral("outgoing servers: ") +
                 QString::number(prefs.GetValueList(QStringLiteral("mail"),
                                                    QStringLiteral("smtpservers")).size()));
