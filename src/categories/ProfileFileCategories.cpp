@@ -86,7 +86,7 @@ void TTBSpamfilter::InitCategory()
     CategoryID = QStringLiteral("TB_Spamfilter");
     CategoryName = GetString(sidCatSpamFilter);
     ArchiveFolder = QStringLiteral("Security/Spamfilter/");
-    FileName = QStringLiteral("training.dat");
+    FileNames = QStringList{QStringLiteral("training.dat"), QStringLiteral("traits.dat")};
 }
 
 void TTBSpamfilterVx::InitCategory()

@@ -58,7 +58,8 @@ public:
     void InitCategory() override;
 };
 
-class TTBSpamfilter : public TTBProfileSingleFileCategory
+// The junk filter's training and the traits it learned them by.
+class TTBSpamfilter : public TTBProfileFilesCategory
 {
 public:
     void InitCategory() override;

@@ -22,6 +22,7 @@ constexpr int kThemes = 11;
 constexpr int kCalendars = 12;
 constexpr int kUISettings = 15;
 constexpr int kPasswords = 17;
+constexpr int kSpamFilter = 18;
 constexpr int kCertificates = 19;
 
 } // namespace
@@ -44,6 +45,7 @@ private slots:
     void keyDatabaseIsWrittenOnceWhenBothAreRestored();
     void olderSecurityEntriesRestoreByName();
     void userInterfaceFilesGoToTheChromeFolder();
+    void junkFilterKeepsItsTraits();
     void olderFormatLayout_data();
     void olderFormatLayout();
 
@@ -308,6 +310,23 @@ void TestProfileDataCategories::olderSecurityEntriesRestoreByName()
         backup.RestoreInto(*target, {kPasswords, kCertificates}, m_scene->Temp);
     QCOMPARE(restored, QStringList({m_scene->Target + "signons.txt", m_scene->Target + "cert8.db",
                                     m_scene->Target + "key3.db"}));
+}
+
+void TestProfileDataCategories::junkFilterKeepsItsTraits()
+{
+    // What the filter learned is worthless without the traits it learned it by.
+    WriteProfileFolder(m_scene->Source, {});
+    WriteTestFile(m_scene->Source + "training.dat", "tokens");
+    WriteTestFile(m_scene->Source + "traits.dat", "traits");
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    QCOMPARE(WriteCategoryBackup(*source, {kSpamFilter}, m_scene->Archive),
+             (QStringList{"Security/Spamfilter/training.dat", "Security/Spamfilter/traits.dat"}));
+    WriteProfileFolder(m_scene->Target, {});
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    TOpenedBackup backup(m_scene->Archive);
+    QCOMPARE(backup.RestoreInto(*target, {kSpamFilter}, m_scene->Temp),
+             (QStringList{m_scene->Target + "training.dat", m_scene->Target + "traits.dat"}));
+    QCOMPARE(ReadTestFile(m_scene->Target + "traits.dat"), QByteArray("traits"));
 }
 
 void TestProfileDataCategories::userInterfaceFilesGoToTheChromeFolder()
