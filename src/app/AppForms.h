@@ -54,6 +54,13 @@ public:
     virtual void ShowWindow() = 0;
     virtual void MinimizeApp() = 0;
     virtual void CloseWindow() = 0;
+    // Files dropped on the window: accepts says which are taken, open gets the one dropped.
+    virtual void BindFileDrop(std::function<bool(const QString&)> accepts,
+                              std::function<void(const QString&)> open)
+    {
+        Q_UNUSED(accepts);
+        Q_UNUSED(open);
+    }
 };
 
 // The about box.

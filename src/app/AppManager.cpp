@@ -208,20 +208,29 @@ void TBackupAppManager::OfferUpdateSearch()
         UpdateManager->ShowAndSearch();
 }
 
+void TBackupAppManager::OpenBackupFile(const QString& fileName)
+{
+    if (OptionsManager && OptionsManager->OpenInViewer) {
+        if (ViewerManager) {
+            ViewerManager->Show();
+            ViewerManager->OpenFile(fileName);
+        }
+    } else if (RestoreManager && RestoreManager->Start()) {
+        RestoreManager->SelectBackupFile(fileName);
+        if (MainForm) {
+            // A file dropped on the viewer goes to the wizard, which takes the viewer's place.
+            MainForm->HideViewerAndUpdatePanels();
+            MainForm->SetMenuButtonsVisible(false);
+        }
+    }
+}
+
 void TBackupAppManager::DispatchCommandLine()
 {
     const QString file = m_args.value(1);
     switch (CommandLineKind) {
     case clkBackupFile:
-        if (OptionsManager && OptionsManager->OpenInViewer) {
-            if (ViewerManager) {
-                ViewerManager->Show();
-                ViewerManager->OpenFile(file);
-            }
-        } else if (RestoreManager) {
-            if (RestoreManager->Start())
-                RestoreManager->SelectBackupFile(file);
-        }
+        OpenBackupFile(file);
         break;
     case clkParameterFile: {
         std::unique_ptr<IParameterFile> loaded =
@@ -301,6 +310,9 @@ void TBackupAppManager::UpdateMainForm()
     MainForm->BindHandlers([this](TMainButton b) { MainButtonClick(b); },
                            [this](TMenuItem i) { MenuItemClick(i); });
     MainForm->SetMenusEnabled(true);
+    MainForm->BindFileDrop(
+        [this](const QString& file) { return QFileInfo(file).suffix() == BackupFileExt.mid(1); },
+        [this](const QString& file) { OpenBackupFile(file); });
     if (InfoScreen)
         InfoScreen->SetProgramInfo(ProgramName, ProgramVersion, ProgramFileDate);
     ArrangePanels();

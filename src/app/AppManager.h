@@ -108,6 +108,9 @@ public:
     void SetOptionsForm(IOptionsForm* form);
 
     void ShowViewer();
+    // A backup file given on the command line or dropped on the window: the viewer or the
+    // restore wizard, as the option says.
+    void OpenBackupFile(const QString& fileName);
     bool ShowHelpTopic(const QString& topic);
     QString GetTempFolder() const;
 

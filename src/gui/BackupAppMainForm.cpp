@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <QLabel>
 #include <QLayout>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QPushButton>
@@ -242,6 +246,43 @@ void TBackupAppMainForm::FitPageArea(QWidget* area)
     const QRect place(0, kHeaderHeight, width, height - kHeaderHeight);
     for (QWidget* page : {m_mainPanel, m_backupWizard, m_restoreWizard, m_viewerPanel, m_updatePanel})
         page->setGeometry(place);
+}
+
+void TBackupAppMainForm::BindFileDrop(std::function<bool(const QString&)> accepts,
+                                      std::function<void(const QString&)> open)
+{
+    m_dropAccepts = std::move(accepts);
+    m_dropOpen = std::move(open);
+    setAcceptDrops(bool(m_dropOpen));
+}
+
+QString TBackupAppMainForm::DroppedFile(const QMimeData* data) const
+{
+    // A wizard at work is not interrupted by a file dropped on it.
+    if (!m_dropAccepts || !m_dropOpen || !data || !data->hasUrls() ||
+        !(m_mainPanel->isVisible() || m_viewerPanel->isVisible()))
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return QString();
+    const QString file = urls.first().toLocalFile();
+    return m_dropAccepts(file) ? file : QString();
+}
+
+void TBackupAppMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TBackupAppMainForm::dropEvent(QDropEvent* event)
+{
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The drag's source waits for the drop to end; the backup opens after it.
+    QMetaObject::invokeMethod(this, [this, file] { m_dropOpen(file); }, Qt::QueuedConnection);
 }
 
 void TBackupAppMainForm::ShowMainPanel()

@@ -8,6 +8,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QToolButton;
 class TKVBStartButton;
@@ -43,6 +44,8 @@ public:
     void ShowWindow() override;
     void MinimizeApp() override;
     void CloseWindow() override;
+    void BindFileDrop(std::function<bool(const QString&)> accepts,
+                      std::function<void(const QString&)> open) override;
 
     TKVBStartButton* StartButton(TMainButton button) const;
     QPushButton* MenuButton(TMenuItem menuButton) const;
@@ -62,14 +65,20 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QAction* AddItem(QMenu* menu, const char* name, TMenuItem item);
     QWidget* AddPageArea(const char* name);
     void Clip();
+    // The one local file of a drag that the window takes, or empty.
+    QString DroppedFile(const QMimeData* data) const;
 
     std::function<void(TMainButton)> m_buttonClick;
     std::function<void(TMenuItem)> m_menuClick;
+    std::function<bool(const QString&)> m_dropAccepts;
+    std::function<void(const QString&)> m_dropOpen;
 
     QWidget* m_header = nullptr;
     QLabel* m_titleLb = nullptr;

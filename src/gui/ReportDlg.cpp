@@ -97,3 +97,10 @@ void TReportDlg::Show(const QString& caption)
     m_form.setWindowTitle(caption);
     m_form.exec();
 }
+
+void ShowReportWindow(QWidget* parent, const TReportText& report)
+{
+    TReportDlg dialog(parent);
+    dialog.SetReport(report);
+    dialog.Show(QString());
+}

@@ -45,3 +45,6 @@ public:
 private:
     TReportForm m_form;
 };
+
+// Shows report in a report window over parent until the user closes it.
+void ShowReportWindow(QWidget* parent, const TReportText& report);

@@ -65,3 +65,11 @@ bool TZipPasswordDlg::CheckArchivePassword(const QString& backupFileName)
 {
     return m_check.CheckArchivePassword(backupFileName);
 }
+
+std::optional<QString> AskBackupPassword(QWidget* parent)
+{
+    TZipPasswordDlgForm dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.passEdit->text();
+}

@@ -43,3 +43,6 @@ private:
     TZipPasswordDlgForm m_form;
     TZipPasswordCheck m_check;
 };
+
+// Asks once for a backup's password: the entry as typed, or nothing for Cancel.
+std::optional<QString> AskBackupPassword(QWidget* parent);

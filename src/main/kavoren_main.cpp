@@ -11,6 +11,8 @@
 #include "gui/TranslationManager.h"
 #include "gui/backup/BackupManager.h"
 #include "gui/backup/WizardScreenshots.h"
+#include "gui/restore/RestoreManager.h"
+#include "gui/restore/RestoreScreenshots.h"
 #include "gui/viewer/ViewerManager.h"
 #include "platform/Desktop.h"
 
@@ -27,7 +29,8 @@
 namespace {
 
 // Development aid: with KAVOREN_SCREENSHOTS=<folder> the program saves pictures of the main
-// window, of every options tab and of every page of the backup wizard into that folder and ends.
+// window, of every options tab and of every page of the backup and restore wizards into that
+// folder and ends.
 void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOptionsForm& options,
                      TBackupAppManager& manager)
 {
@@ -48,6 +51,7 @@ void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOption
     }
     options.hide();
     SaveBackupWizardScreenshots(folder, manager, main);
+    SaveRestoreWizardScreenshots(folder, manager, main);
 }
 
 void UseDarkPalette(QApplication& app)
@@ -91,6 +95,7 @@ int main(int argc, char* argv[])
     InstallDesktop(std::make_unique<TGuiDesktop>());
     SubManagerFactories().TranslationManager = &MakeTranslationManager;
     SubManagerFactories().BackupManager = &MakeBackupManager;
+    SubManagerFactories().RestoreManager = &MakeRestoreManager;
     SubManagerFactories().ViewerManager = &MakeViewerManager;
 
     const QString shots = qEnvironmentVariable("KAVOREN_SCREENSHOTS");

@@ -3,6 +3,7 @@
 #include "platform/StagedFile.h"
 #include "prefs/PrefsFile.h"
 #include "util/FixtureProfiles.h"
+#include "util/FolderSnapshot.h"
 #include "util/ForeignLock.h"
 #include "util/KvbRun.h"
 #include "util/ScratchEnvironment.h"
@@ -31,30 +32,6 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every file and folder below folder, hidden ones too: files with their bytes, folders as
-// "name/" with none.
-QMap<QString, QByteArray> Snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = path.mid(folder.size());
-        if (it.fileInfo().isDir())
-            entries.insert(name + QLatin1Char('/'), {});
-        else
-            entries.insert(name, FileBytes(path));
-    }
-    return entries;
 }
 
 // The names whose entries differ between two snapshots.

@@ -17,6 +17,7 @@
 #include "gui/wizard/MailStoreView.h"
 #include "gui/wizard/SelectionFrames.h"
 #include "util/FixtureProfiles.h"
+#include "util/GuiProgram.h"
 #include "util/KvbRun.h"
 #include "util/RecordingDesktop.h"
 #include "util/ScratchEnvironment.h"
@@ -44,29 +45,9 @@ namespace {
 constexpr int kWaitMs = 120000;
 
 // The windows and the manager as the program's main block builds them.
-struct Program
+struct Program : GuiProgram
 {
-    TSubManagerFactories Saved = SubManagerFactories();
-    TBackupAppMainForm Main;
-    TKVBOptionsForm Options{&Main};
-    TKVBInfoScreenForm Info{&Main};
-    std::unique_ptr<TKavorenAppManager> Manager;
-
-    explicit Program(const QStringList& args = {})
-    {
-        SubManagerFactories().TranslationManager = &MakeTranslationManager;
-        SubManagerFactories().BackupManager = &MakeBackupManager;
-        Manager = std::make_unique<TKavorenAppManager>(
-            QStringList{QCoreApplication::applicationFilePath()} + args);
-        Manager->SetMainForm(&Main);
-        Manager->SetInfoScreen(&Info);
-        Manager->SetOptionsForm(&Options);
-    }
-    ~Program()
-    {
-        Manager.reset();
-        SubManagerFactories() = Saved;
-    }
+    using GuiProgram::GuiProgram;
 
     TBackupManager& Backup() const
     {

@@ -16,6 +16,7 @@
 #include "gui/wizard/MailStoreView.h"
 #include "gui/wizard/SelectionFrames.h"
 #include "util/FixtureProfiles.h"
+#include "util/GuiProgram.h"
 #include "util/KvbRun.h"
 #include "util/ScratchEnvironment.h"
 #include "util/ScriptedMessageService.h"
@@ -38,30 +39,9 @@ namespace {
 
 constexpr int kWaitMs = 120000;
 
-struct Program
+struct Program : GuiProgram
 {
-    TSubManagerFactories Saved = SubManagerFactories();
-    TBackupAppMainForm Main;
-    TKVBOptionsForm Options{&Main};
-    TKVBInfoScreenForm Info{&Main};
-    std::unique_ptr<TKavorenAppManager> Manager;
-
-    explicit Program(const QStringList& args = {})
-    {
-        SubManagerFactories().TranslationManager = &MakeTranslationManager;
-        SubManagerFactories().BackupManager = &MakeBackupManager;
-        SubManagerFactories().ViewerManager = &MakeViewerManager;
-        Manager = std::make_unique<TKavorenAppManager>(
-            QStringList{QCoreApplication::applicationFilePath()} + args);
-        Manager->SetMainForm(&Main);
-        Manager->SetInfoScreen(&Info);
-        Manager->SetOptionsForm(&Options);
-    }
-    ~Program()
-    {
-        Manager.reset();
-        SubManagerFactories() = Saved;
-    }
+    using GuiProgram::GuiProgram;
 
     TViewerManager& Viewer() const
     {

@@ -20,6 +20,7 @@
 #include "gui/wizard/DMWizard.h"
 #include "gui/wizard/MailStoreView.h"
 #include "gui/wizard/SelectionFrames.h"
+#include "gui/wizard/WizardPageBuilding.h"
 #include "platform/Clock.h"
 #include "target/BackupTargetApplication.h"
 
@@ -46,37 +47,6 @@ const QString kCategorySelection = QStringLiteral("CategorySelection");
 const QString kPFCEPage = QStringLiteral("PFCEPage");
 const QString kCompletePage = QStringLiteral("CompletePage");
 
-TDMWizardPage* AddPage(TDMWizard* wizard, const char* name, int index, const QString& type,
-                       const QString& help)
-{
-    auto* page = new TDMWizardPage(wizard, index);
-    page->setObjectName(QString::fromLatin1(name));
-    page->SetPageType(type);
-    page->SetHelpURL(help);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 12, 16, 12);
-    return page;
-}
-
-QLabel* AddLabel(QWidget* page, const char* name, bool html = false)
-{
-    auto* label = new QLabel(page);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    if (html)
-        label->setTextFormat(Qt::RichText);
-    page->layout()->addWidget(label);
-    return label;
-}
-
-QLabel* Heading(QLabel* label)
-{
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
-
 // A line edit with its caption label on the left of a form.
 QLineEdit* AddEdit(QFormLayout* form, QWidget* page, const char* name, bool masked = false)
 {
@@ -90,17 +60,6 @@ QLineEdit* AddEdit(QFormLayout* form, QWidget* page, const char* name, bool mask
     return edit;
 }
 
-QLabel* AddValue(QFormLayout* form, QWidget* page, const char* captionName, const char* name)
-{
-    auto* caption = new QLabel(page);
-    caption->setObjectName(QString::fromLatin1(captionName));
-    auto* value = new QLabel(page);
-    value->setObjectName(QString::fromLatin1(name));
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(caption, value);
-    return value;
-}
-
 } // namespace
 
 TKVBWizard* BuildBackupWizard(QWidget* parent, TBackupWizardPages& w)
@@ -108,17 +67,17 @@ TKVBWizard* BuildBackupWizard(QWidget* parent, TBackupWizardPages& w)
     auto* wizard = new TKVBWizard(parent);
     wizard->setObjectName(QStringLiteral("BackupWizardControl"));
 
-    TDMWizardPage* page = AddPage(wizard, "saveParamInfoPage", 0, kParamfileInfo,
+    TDMWizardPage* page = AddWizardPage(wizard, "saveParamInfoPage", 0, kParamfileInfo,
                                   QStringLiteral("AutoBackup.html"));
-    AddLabel(page, "ParamInfoHtmlLb", true);
+    AddPageLabel(page, "ParamInfoHtmlLb", true);
     static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
     w.ShowParamfileInfoPageCB = new QCheckBox(page);
     w.ShowParamfileInfoPageCB->setObjectName(QStringLiteral("saveShowParamfileInfoPageCB"));
     page->layout()->addWidget(w.ShowParamfileInfoPageCB);
 
-    page = AddPage(wizard, "saveProfileSelectionPage", 1, kProfileSelection,
+    page = AddWizardPage(wizard, "saveProfileSelectionPage", 1, kProfileSelection,
                    QStringLiteral("Backup.html#ProfileSelection"));
-    AddLabel(page, "saveProfileSelectionInfoLb", true);
+    AddPageLabel(page, "saveProfileSelectionInfoLb", true);
     auto* profileForm = new QFormLayout;
     w.SourceProfileCB = new QComboBox(page);
     w.SourceProfileCB->setObjectName(QStringLiteral("saveSourceProfileCB"));
@@ -128,8 +87,8 @@ TKVBWizard* BuildBackupWizard(QWidget* parent, TBackupWizardPages& w)
     profileForm->addRow(profileLabel, w.SourceProfileCB);
     static_cast<QVBoxLayout*>(page->layout())->addLayout(profileForm);
     static_cast<QVBoxLayout*>(page->layout())->addSpacing(12);
-    Heading(AddLabel(page, "savePortableSelectionHeadlineLb"));
-    AddLabel(page, "savePortableSelectionInfoLb", true);
+    MakeHeading(AddPageLabel(page, "savePortableSelectionHeadlineLb"));
+    AddPageLabel(page, "savePortableSelectionInfoLb", true);
     w.PortableSearchPathEditBt = new QPushButton(page);
     w.PortableSearchPathEditBt->setObjectName(QStringLiteral("saveTBPortableSearchPathEditBt"));
     auto* portableRow = new QHBoxLayout;
@@ -138,22 +97,22 @@ TKVBWizard* BuildBackupWizard(QWidget* parent, TBackupWizardPages& w)
     static_cast<QVBoxLayout*>(page->layout())->addLayout(portableRow);
     static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
 
-    page = AddPage(wizard, "saveMailStoreSelectionPage", 2, kMailStoreSelection,
+    page = AddWizardPage(wizard, "saveMailStoreSelectionPage", 2, kMailStoreSelection,
                    QStringLiteral("Backup.html#DatafileSelection"));
-    AddLabel(page, "saveMailStoreSelectionInfoLb", true);
+    AddPageLabel(page, "saveMailStoreSelectionInfoLb", true);
     w.MailStoreView = new TTBMailStoreView(vtBackup, page);
     w.MailStoreView->setObjectName(QStringLiteral("saveMailStoreView"));
     page->layout()->addWidget(w.MailStoreView);
 
-    page = AddPage(wizard, "saveDataSelectionPage", 3, kCategorySelection,
+    page = AddWizardPage(wizard, "saveDataSelectionPage", 3, kCategorySelection,
                    QStringLiteral("Backup.html#DataSelection"));
     w.DataSelectionFrame = new TTBDataSelection1Frame(page);
     w.DataSelectionFrame->setObjectName(QStringLiteral("saveDataSelectionFrame1"));
     page->layout()->addWidget(w.DataSelectionFrame);
 
-    page = AddPage(wizard, "savePFCEPage", 4, kPFCEPage, QStringLiteral("Backup.html#PFCEPage"));
-    Heading(AddLabel(page, "savePFCEHeadline1Lb"));
-    AddLabel(page, "savePFCEInfo1Lb");
+    page = AddWizardPage(wizard, "savePFCEPage", 4, kPFCEPage, QStringLiteral("Backup.html#PFCEPage"));
+    MakeHeading(AddPageLabel(page, "savePFCEHeadline1Lb"));
+    AddPageLabel(page, "savePFCEInfo1Lb");
     auto* targetForm = new QFormLayout;
     w.PathEdit = new TDMLabeledFolderSelectionComboBox(page);
     w.PathEdit->setObjectName(QStringLiteral("savePathEdit"));
@@ -162,29 +121,29 @@ TKVBWizard* BuildBackupWizard(QWidget* parent, TBackupWizardPages& w)
     w.CommentEdit = AddEdit(targetForm, page, "saveCommentEdit");
     static_cast<QVBoxLayout*>(page->layout())->addLayout(targetForm);
     static_cast<QVBoxLayout*>(page->layout())->addSpacing(8);
-    Heading(AddLabel(page, "savePFCEHeadline2Lb"));
+    MakeHeading(AddPageLabel(page, "savePFCEHeadline2Lb"));
     w.EncryptCB = new QCheckBox(page);
     w.EncryptCB->setObjectName(QStringLiteral("saveEncryptCB"));
     page->layout()->addWidget(w.EncryptCB);
-    w.EncrypLb1 = AddLabel(page, "saveEncrypLb1");
+    w.EncrypLb1 = AddPageLabel(page, "saveEncrypLb1");
     auto* passwordForm = new QFormLayout;
     w.PasswordEdit = AddEdit(passwordForm, page, "savePasswordEdit", true);
     w.VerifyPasswordEdit = AddEdit(passwordForm, page, "saveVerifyPasswordEdit", true);
     static_cast<QVBoxLayout*>(page->layout())->addLayout(passwordForm);
     static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
 
-    page = AddPage(wizard, "saveCompletePage", 5, kCompletePage,
+    page = AddWizardPage(wizard, "saveCompletePage", 5, kCompletePage,
                    QStringLiteral("Backup.html#DoBackup"));
     auto* doneForm = new QFormLayout;
-    w.FolderLb = AddValue(doneForm, page, "saveCompletePageFolderCap", "saveFolderLb");
-    w.FileNameLb = AddValue(doneForm, page, "saveCompletePageFilenameCap", "saveFileNameLb");
-    w.ZipStatusLb = AddValue(doneForm, page, "saveCompletePageStatusCap", "saveZipStatusLb");
+    w.FolderLb = AddValueRow(doneForm, page, "saveCompletePageFolderCap", "saveFolderLb");
+    w.FileNameLb = AddValueRow(doneForm, page, "saveCompletePageFilenameCap", "saveFileNameLb");
+    w.ZipStatusLb = AddValueRow(doneForm, page, "saveCompletePageStatusCap", "saveZipStatusLb");
     static_cast<QVBoxLayout*>(page->layout())->addLayout(doneForm);
     w.StatusLabelFrame = new TTBStatusLabelFrame(page);
     w.StatusLabelFrame->setObjectName(QStringLiteral("saveStatusLabelFrame"));
     page->layout()->addWidget(w.StatusLabelFrame);
     static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
-    w.FileLb = AddLabel(page, "saveFileLb");
+    w.FileLb = AddPageLabel(page, "saveFileLb");
     w.FileLb->setWordWrap(false);
     w.FileLb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     w.ProgressBar = new QProgressBar(page);
@@ -199,11 +158,8 @@ TKVBWizard* BuildBackupWizard(QWidget* parent, TBackupWizardPages& w)
 TBackupManager::TBackupManager(TBackupAppManager* appManager, QWidget* area)
     : TBackupProcessManager(appManager), IAppBackupManager(appManager), m_area(area)
 {
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_wizard = BuildBackupWizard(area, m_pages);
-    layout->addWidget(m_wizard);
-    area->hide();
+    PlaceWizard(area, m_wizard);
 
     AskParameterFileName = [this](const QString& suggested) {
         const QString ext = TParameterFile::kExtension;
@@ -213,11 +169,7 @@ TBackupManager::TBackupManager(TBackupAppManager* appManager, QWidget* area)
         const QString folder = m_pages.PathEdit->Directory();
         return QFileDialog::getSaveFileName(m_wizard, QString(), folder + suggested, filter);
     };
-    ShowReport = [this](const TReportText& report) {
-        TReportDlg dialog(m_wizard);
-        dialog.SetReport(report);
-        dialog.Show(QString());
-    };
+    ShowReport = [this](const TReportText& report) { ShowReportWindow(m_wizard, report); };
 
     CreateProcessor();
     BindProcessorEvents();
@@ -235,14 +187,6 @@ TBackupFileCreator* TBackupManager::Creator() const
     return static_cast<TBackupFileCreator*>(Processor.get());
 }
 
-TBackupTargetApplication* TBackupManager::Application() const
-{
-    auto* app = App();
-    auto* adapter = app ? dynamic_cast<TTargetApplicationAdapter*>(app->TargetApplication.get())
-                        : nullptr;
-    return adapter ? adapter->Application() : nullptr;
-}
-
 void TBackupManager::CreateProcessor()
 {
     Processor = std::make_unique<TBackupFileCreator>();
@@ -250,12 +194,8 @@ void TBackupManager::CreateProcessor()
 
 void TBackupManager::BindControls()
 {
-    StatusFrame = m_pages.StatusLabelFrame;
-    ProgressBar = m_pages.ProgressBar;
-    StatusLabel = m_pages.ZipStatusLb;
-    FileLabel = m_pages.FileLb;
-    CategoryCheckBoxes.clear();
-    m_pages.DataSelectionFrame->GetCheckBoxArray(CategoryCheckBoxes);
+    BindCompletePage(m_pages.StatusLabelFrame, m_pages.ProgressBar, m_pages.ZipStatusLb,
+                     m_pages.FileLb, m_pages.DataSelectionFrame);
 }
 
 void TBackupManager::BindEvents()
@@ -344,8 +284,7 @@ bool TBackupManager::Start()
     }
     if (!goOn || !ShowWizard())
         return false;
-    if (auto* form = app ? dynamic_cast<TBackupAppMainForm*>(app->MainForm) : nullptr)
-        form->FitPageArea(m_area);
+    FitWindowTo(m_area);
     return true;
 }
 
@@ -691,8 +630,13 @@ void TBackupManager::ShowWarningReport()
 void TBackupManager::CloseWizard()
 {
     TBackupProcessManager::CloseWizard();
-    if (TBackupAppManager* app = App(); app && app->MainForm)
-        app->MainForm->ShowMainPanel();
+    // The job points into the profiles, which the restore wizard reloads when it starts: it
+    // goes with the wizard, and the store view that shows its choices before it.
+    if (IsWorking())
+        return;
+    m_pages.MailStoreView->Clear();
+    m_job.reset();
+    Profile = nullptr;
 }
 
 void TBackupManager::ShowForUser()

@@ -110,7 +110,6 @@ public:
     std::function<void(const TReportText& report)> ShowReport;
 
 protected:
-    TBackupTargetApplication* Application() const;
     // The choices of the pages into the job.
     void TakeCategoryFlags();
     void TakeTarget();

@@ -2,10 +2,12 @@
 
 #include "app/AppManager.h"
 #include "app/OptionsManager.h"
+#include "app/TargetApplicationAdapter.h"
 #include "categories/BackupCategory.h"
 #include "common/Messages.h"
 #include "common/StringIds.h"
 #include "common/Strings.h"
+#include "gui/BackupAppMainForm.h"
 #include "gui/wizard/DMWizard.h"
 #include "gui/wizard/SelectionFrames.h"
 #include "target/BackupTargetApplication.h"
@@ -15,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 namespace {
@@ -36,6 +39,13 @@ QString Normalized(const QString& pageType)
 TWizardSubManager::TWizardSubManager(TBackupAppManager* appManager) : m_app(appManager) {}
 
 TWizardSubManager::~TWizardSubManager() = default;
+
+TBackupTargetApplication* TWizardSubManager::Application() const
+{
+    auto* adapter = m_app ? dynamic_cast<TTargetApplicationAdapter*>(m_app->TargetApplication.get())
+                          : nullptr;
+    return adapter ? adapter->Application() : nullptr;
+}
 
 void TWizardSubManager::CheckWizard() const
 {
@@ -144,6 +154,7 @@ void TWizardSubManager::CloseWizard()
     if (m_app && m_app->MainForm) {
         m_app->MainForm->SetCloseButtonEnabled(true);
         m_app->MainForm->SetMenuButtonsVisible(true);
+        m_app->MainForm->ShowMainPanel();
     }
 }
 
@@ -345,6 +356,33 @@ int TBackupProcessManager::IndexOfCategory(const QString& categoryID) const
             return i;
     }
     return -1;
+}
+
+void TBackupProcessManager::BindCompletePage(TStatusLabelFrame* frame, QProgressBar* bar,
+                                             QLabel* status, QLabel* file,
+                                             TDataSelectionFrame* data)
+{
+    StatusFrame = frame;
+    ProgressBar = bar;
+    StatusLabel = status;
+    FileLabel = file;
+    CategoryCheckBoxes.clear();
+    data->GetCheckBoxArray(CategoryCheckBoxes);
+}
+
+void TBackupProcessManager::PlaceWizard(QWidget* area, QWidget* wizard)
+{
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(wizard);
+    area->hide();
+}
+
+void TBackupProcessManager::FitWindowTo(QWidget* area)
+{
+    TBackupAppManager* app = App();
+    if (auto* form = app ? dynamic_cast<TBackupAppMainForm*>(app->MainForm) : nullptr)
+        form->FitPageArea(area);
 }
 
 void TBackupProcessManager::OfferRepeat()

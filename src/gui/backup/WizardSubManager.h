@@ -14,8 +14,10 @@ class QProgressBar;
 class QThread;
 class TAppProfile;
 class TBackupAppManager;
+class TBackupTargetApplication;
 class TDMWizard;
 class TDMWizardPage;
+class TDataSelectionFrame;
 class TStatusLabelFrame;
 
 // Drives one wizard: binds its events to its own operations, shows and closes it, and decides
@@ -55,6 +57,8 @@ public:
 
 protected:
     TBackupAppManager* App() const { return m_app; }
+    // The mail client whose profiles the wizard works on; nullptr without one.
+    TBackupTargetApplication* Application() const;
     // A programming error: the wizard was not set.
     void CheckWizard() const;
 
@@ -131,6 +135,14 @@ protected:
     TProcessStatus EventStatus() const { return m_eventStatus; }
     // Finish, Back and Cancel enabled, Finish reading "Repeat".
     void OfferRepeat();
+    // The complete page's status frame, bar and labels, and the data page's boxes, which the
+    // processor's events and the category checks use.
+    void BindCompletePage(TStatusLabelFrame* frame, QProgressBar* bar, QLabel* status,
+                          QLabel* file, TDataSelectionFrame* data);
+    // Puts wizard into area (the main window's place for it), hidden until it is started.
+    static void PlaceWizard(QWidget* area, QWidget* wizard);
+    // Grows the main window until area fits (a large font needs more room).
+    void FitWindowTo(QWidget* area);
 
 private:
     QThread* m_thread = nullptr;

@@ -62,11 +62,7 @@ TViewerManager::TViewerManager(TBackupAppManager* appManager, QWidget* panel)
     : IAppViewerManager(appManager), Panel(panel)
 {
     AskPassword = [this]() -> std::optional<QString> { return std::nullopt; };
-    ShowReport = [this](const TReportText& report) {
-        TReportDlg dialog(Panel);
-        dialog.SetReport(report);
-        dialog.Show(QString());
-    };
+    ShowReport = [this](const TReportText& report) { ShowReportWindow(Panel, report); };
     BuildPanel();
     BindEvents();
 }
@@ -416,7 +412,7 @@ void TViewerManager::ViewerControlEvent(QObject* sender)
         }
         ChangeCommentBt->setEnabled(false);
     } else if (sender == HelpBt) {
-        AppManager->ShowHelpTopic(QStringLiteral("viewer.html"));
+        AppManager->ShowHelpTopic(QStringLiteral("Viewer.html"));
     } else if (sender == RunCheckBt) {
         if (TestRunning) {
             TestCancelled = true;
@@ -530,11 +526,6 @@ std::unique_ptr<IAppViewerManager> MakeViewerManager(TBackupAppManager* appManag
         return std::make_unique<TNoViewerManager>(appManager);
     auto viewer = std::make_unique<TKVBViewerManager>(appManager, form->ViewerPanel());
     QWidget* panel = form->ViewerPanel();
-    viewer->AskPassword = [panel]() -> std::optional<QString> {
-        TZipPasswordDlgForm dialog(panel);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.passEdit->text();
-    };
+    viewer->AskPassword = [panel] { return AskBackupPassword(panel); };
     return viewer;
 }

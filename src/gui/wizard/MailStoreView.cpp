@@ -1,11 +1,13 @@
 #include "gui/wizard/MailStoreView.h"
 
 #include "app/TranslationTable.h"
+#include "common/FileFunctions.h"
 #include "common/Strings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -286,6 +288,13 @@ void TTBMailStoreFolderView::ModeChosen(int index)
     if (index < 0 || index >= m_modes.size())
         return;
     m_choice.SetRestoreType(m_modes[index]);
+    // A new store needs an empty folder: where the store's own folder is taken (the usual
+    // case on the computer it was backed up on), a free one is offered instead.
+    if (m_choice.RestoreType() == msrtCreateNewStoreFolder && m_propose) {
+        const QString folder = m_choice.NewStoreFolder();
+        if (folder.isEmpty() || (QFileInfo(folder).exists() && !FolderIsEmpty(folder)))
+            m_newFolderEdit->setText(m_propose(m_choice));
+    }
     Refresh();
     emit Changed();
 }
@@ -398,6 +407,7 @@ void TTBMailStoreView::Rebuild()
         for (int s = 0; s < group->Count(); ++s) {
             auto* view = new TTBMailStoreFolderView(group->Store(s), m_mode, m_texts, m_content);
             view->setObjectName(QStringLiteral("store%1_%2").arg(i).arg(s));
+            view->SetNewStoreProposal(m_propose);
             // Alternating backgrounds tell the stores apart.
             view->setBackgroundRole(position++ % 2 == 0 ? QPalette::Base : QPalette::AlternateBase);
             connect(view, &TTBMailStoreFolderView::Changed, this, &TTBMailStoreView::Changed);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +48,9 @@ class TTBMailStoreFolderView : public QWidget
     Q_OBJECT
 
 public:
+    // A folder for a new store where the store's own one cannot take it.
+    using TNewStoreProposal = std::function<QString(const TMailStoreChoice&)>;
+
     TTBMailStoreFolderView(TMailStoreChoice& choice, TTBMSWViewType mode,
                            const QStringList& texts, QWidget* parent = nullptr);
 
@@ -67,6 +71,7 @@ public:
     void SetExpanded(bool expanded);
     // Shows the choice again after it changed outside (a saved selection applied).
     void Refresh();
+    void SetNewStoreProposal(TNewStoreProposal propose) { m_propose = std::move(propose); }
 
 signals:
     void Changed();
@@ -109,6 +114,7 @@ private:
     QTreeWidgetItem* m_foldersRoot = nullptr;
     QHash<const void*, QTreeWidgetItem*> m_nodes;
     QList<TTBMailStoreRestoreType> m_modes;
+    TNewStoreProposal m_propose;
     bool m_updating = false;
 };
 
@@ -132,6 +138,11 @@ public:
     // Shows every choice again after they changed outside.
     void Refresh();
     const QList<TTBMailStoreFolderView*>& StoreViews() const { return m_views; }
+    // Given to every store shown from now on.
+    void SetNewStoreProposal(TTBMailStoreFolderView::TNewStoreProposal propose)
+    {
+        m_propose = std::move(propose);
+    }
 
 signals:
     void Changed();
@@ -147,4 +158,5 @@ private:
     TMailStoreGroupChoice* m_groups[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     QList<QWidget*> m_groupWidgets;
     QList<TTBMailStoreFolderView*> m_views;
+    TTBMailStoreFolderView::TNewStoreProposal m_propose;
 };
