@@ -10,4 +10,10 @@ endif()
 if(KAVOREN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # GCC's flow analysis under the thread sanitizer reports QString members of a std::variant
+  # built in a braced argument list as maybe uninitialized; the plain build and the address
+  # sanitizer build keep the warning as an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-error=maybe-uninitialized)
+  endif()
 endif()
