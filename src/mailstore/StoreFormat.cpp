@@ -43,6 +43,25 @@ QByteArray LineEnd(const QByteArray& text)
     return text.contains("\r\n") || !text.contains('\n') ? QByteArray("\r\n") : QByteArray("\n");
 }
 
+// Puts replacement in the place of path (a file or a folder). The old one is moved aside first
+// and put back when the new one cannot take its place, so that a failure loses neither.
+bool ReplaceWith(const QString& path, const QString& replacement)
+{
+    const QString aside = path + QStringLiteral(".before-conversion");
+    if (!QFile::rename(path, aside))
+        return false;
+    if (!QFile::rename(replacement, path)) {
+        QFile::rename(aside, path);
+        return false;
+    }
+    const QFileInfo old(aside);
+    if (old.isDir() && !old.isSymLink())
+        QDir(aside).removeRecursively();
+    else
+        QFile::remove(aside);
+    return true;
+}
+
 void RemoveIndexOf(const QString& folder)
 {
     QFile::remove(folder + QStringLiteral(".msf"));
@@ -100,7 +119,8 @@ bool MaildirFolderToMbox(const QString& folder)
     if (!out.commit())
         return false;
     // The folder's directory gives way to its mailbox file.
-    if (!QDir(folder).removeRecursively() || !QFile::rename(converted, folder)) {
+    if (!ReplaceWith(folder, converted)) {
+        QFile::remove(converted);
         qCWarning(lcStoreFormat) << "cannot put the converted mailbox in place of" << folder;
         return false;
     }
@@ -156,7 +176,8 @@ bool MboxFileToMaildir(const QString& mailbox)
     }
     if (!flush())
         return false;
-    if (!QFile::remove(mailbox) || !QFile::rename(staging, mailbox)) {
+    if (!ReplaceWith(mailbox, staging)) {
+        QDir(staging).removeRecursively();
         qCWarning(lcStoreFormat) << "cannot put the converted folder in place of" << mailbox;
         return false;
     }
