@@ -266,6 +266,12 @@ void TBackupCategory::AddRestoredFile(const QString& path)
     RestoredFiles.append(path);
 }
 
+bool TBackupCategory::HoldsSecrets(const QString& fileName) const
+{
+    Q_UNUSED(fileName);
+    return false;
+}
+
 void TEmptyCategory::InitCategory()
 {
     CategoryID = QStringLiteral("DM_EmptyCategory");

@@ -129,6 +129,9 @@ public:
     virtual bool FinishExtraction();
     virtual bool FinishRestore();
     virtual void AddRestoredFile(const QString& path);
+    // Whether the file (a path or an entry name of this category) holds secrets, such as saved
+    // passwords or private keys, that nobody but the user may read.
+    virtual bool HoldsSecrets(const QString& fileName) const;
 
     // The archive of a backup profile; nullptr for a profile on disk.
     TBackupFileStructure* BackupStructure() const;

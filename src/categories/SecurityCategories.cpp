@@ -42,6 +42,22 @@ QString FileNamePart(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Of the certificates' files, those that hold keys or private data; SQLite companions share
+// their database's secrets.
+bool IsSecretCertificateFile(const QString& name)
+{
+    static const QStringList kSecret = {
+        QStringLiteral("cert7.db"),    QStringLiteral("cert8.db"),
+        QStringLiteral("cert9.db"),    QStringLiteral("key3.db"),
+        kKeyDatabase,                  QStringLiteral("openpgp.sqlite"),
+        QStringLiteral("pubring.gpg"), QStringLiteral("secring.gpg"),
+        QStringLiteral("encrypted-openpgp-passphrase.txt")};
+    if (kSecret.contains(name))
+        return true;
+    const QStringList companions = SqliteCompanionNames(QStringLiteral("openpgp.sqlite"), true);
+    return companions.contains(name);
+}
+
 } // namespace
 
 void TTBPasswordFile::InitCategory()
@@ -97,6 +113,12 @@ bool TTBPasswordFile::FinishExtraction()
     return true;
 }
 
+bool TTBPasswordFile::HoldsSecrets(const QString& fileName) const
+{
+    Q_UNUSED(fileName);
+    return true;
+}
+
 void TTBPasswordFileVx::InitCategory()
 {
     TTBPasswordFile::InitCategory();
@@ -131,6 +153,11 @@ bool TTBCertificates::FinishExtraction()
 {
     RemoveStaleSqliteCompanions(RestoredFiles);
     return true;
+}
+
+bool TTBCertificates::HoldsSecrets(const QString& fileName) const
+{
+    return IsSecretCertificateFile(FileNamePart(fileName));
 }
 
 void TTBCertificatesVx::InitCategory()

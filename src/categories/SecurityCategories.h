@@ -13,6 +13,8 @@ public:
     void CollectProfileFiles() override;
     QStringList GetFileList() override;
     bool FinishExtraction() override;
+    // Every file of it: the passwords and the key database that opens them.
+    bool HoldsSecrets(const QString& fileName) const override;
 };
 
 // The older format: signons.s or signons.txt in a folder shared with other security data.
@@ -30,6 +32,9 @@ public:
     void InitCategory() override;
     void CollectProfileFiles() override;
     bool FinishExtraction() override;
+    // The certificate and key databases and the OpenPGP keys; not the module list or the
+    // certificate exceptions.
+    bool HoldsSecrets(const QString& fileName) const override;
 };
 
 // The older format: cert8.db and key3.db in a folder shared with other security data,

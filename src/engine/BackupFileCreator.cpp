@@ -8,6 +8,7 @@
 #include "engine/ArchiveTest.h"
 #include "engine/ParallelEntrySource.h"
 #include "engine/PendingArchive.h"
+#include "platform/FileModes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -222,9 +223,9 @@ bool TBackupFileCreator::WriteArchive()
     bool written = false;
     TPendingArchive archive(ArchivePath());
     try {
-        if (!archive.Begin())
-            throw EArchiveCreateError(
-                ArchivePath(), QStringLiteral("another backup of this name is being written"));
+        QString refusal;
+        if (!archive.Begin(refusal))
+            throw EArchiveCreateError(ArchivePath(), refusal);
         WriteEntries(archive.WorkPath());
         if (!m_dropped.isEmpty())
             RemoveDroppedEntries(archive.WorkPath());
@@ -278,9 +279,11 @@ void TBackupFileCreator::WriteEntries(const QString& workPath)
         const TZipInfo& zipInfo = ZipInfos[i];
         TEntrySource source =
             sources.MakeSource(writer, i, zipInfo.SourceFile, writer.CompressionLevel(), *this);
-        writer.AddSource(std::move(source.Source), zipInfo.ArchiveName,
-                         zipInfo.Category->GetEntryComment(zipInfo.SourceFile),
-                         source.AlreadyCompressed);
+        const qint64 index = writer.AddSource(
+            std::move(source.Source), zipInfo.ArchiveName,
+            zipInfo.Category->GetEntryComment(zipInfo.SourceFile), source.AlreadyCompressed);
+        if (const std::optional<uint32_t> permissions = FilePermissionBits(zipInfo.SourceFile))
+            writer.SetEntryUnixPermissions(index, *permissions);
         UsedEntryNames << zipInfo.ArchiveName;
     }
     writer.Close();

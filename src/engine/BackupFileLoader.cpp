@@ -254,7 +254,9 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
             if (!present.isEmpty() && ZipInfos[present.last()].Category != zipInfo.Category)
                 ++group;
             present << i;
-            items.append({entry.Index, entry.Size, staged, zipInfo.SourceFile, group});
+            items.append({entry.Index, entry.Size, staged, zipInfo.SourceFile, group,
+                          RestoredPermissions(entry.UnixPermissions,
+                                              zipInfo.Category->HoldsSecrets(entry.Name))});
             sizes.append({staged, entry.Size});
             total += entry.Size;
         }

@@ -1,6 +1,7 @@
 #include "engine/PendingArchive.h"
 
 #include "platform/DurableFiles.h"
+#include "platform/FileModes.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -61,15 +62,23 @@ QString TPendingArchive::WorkPathFor(const QString& finalPath)
     return info.dir().filePath(QLatin1Char('.') + info.fileName() + kWorkSuffix);
 }
 
-bool TPendingArchive::Begin()
+bool TPendingArchive::Begin(QString& error)
 {
     m_lock = MakeLock(m_workPath);
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
+        error = QStringLiteral("another backup of this name is being written");
         return false;
     }
     RemoveLeftovers(QFileInfo(m_finalPath).absolutePath());
     RemoveWorkFiles();
+    // A backup holds saved passwords and keys: only the user may read it, from the first byte
+    // on. libzip gives its temporary file, and so the archive, the mode of the file it
+    // replaces.
+    if (!CreateOwnerOnlyFile(m_workPath, &error)) {
+        m_lock.reset();
+        return false;
+    }
     return true;
 }
 

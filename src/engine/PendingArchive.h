@@ -20,8 +20,9 @@ public:
     TPendingArchive(const TPendingArchive&) = delete;
     TPendingArchive& operator=(const TPendingArchive&) = delete;
 
-    // False when another live process writes a backup of the same name right now.
-    bool Begin();
+    // Makes the work file, readable by the owner only. False when another live process writes
+    // a backup of the same name right now or the work file cannot be made; error says which.
+    bool Begin(QString& error);
     QString WorkPath() const { return m_workPath; }
     QString FinalPath() const { return m_finalPath; }
 

@@ -1,5 +1,6 @@
 #include "engine/TargetExtraction.h"
 
+#include "platform/FileModes.h"
 #include "platform/StagedFile.h"
 
 #include <QFileInfo>
@@ -29,6 +30,8 @@ public:
         m_staged.reserve(size_t(m_count));
         for (int i = begin; i < end; ++i) {
             m_staged.emplace_back(items[i].Target, items[i].Replaces);
+            if (items[i].Permissions)
+                m_staged.back().SetPermissions(*items[i].Permissions);
             m_tasks.append({items[i].ZipIndex, items[i].Size});
         }
     }
@@ -132,6 +135,16 @@ private:
 };
 
 } // namespace
+
+std::optional<uint32_t> RestoredPermissions(const std::optional<uint32_t>& recorded,
+                                            bool ownerOnly)
+{
+    if (recorded)
+        return (*recorded & 0777) | kOwnerOnlyPermissions;
+    if (ownerOnly)
+        return kOwnerOnlyPermissions;
+    return std::nullopt;
+}
 
 void ExtractToTargets(TArchiveWorkers& workers, const QList<TExtractionItem>& items,
                       const std::optional<QString>& password, IExtractionEvents& events)

@@ -16,7 +16,17 @@ struct TExtractionItem
     // The file it replaces in the end, when it is written somewhere else first; empty: Target.
     QString Replaces;
     int Group = 0;
+    // The permission bits (0777) the file gets; nullopt: those of the file it replaces, or the
+    // user's usual ones for a new file.
+    std::optional<uint32_t> Permissions;
 };
+
+// The permission bits a restored file gets for those its entry recorded (nullopt: none) when
+// ownerOnly says that the file holds secrets: the recorded ones, never setuid, setgid or
+// sticky, and always readable and writable by the owner, who must be able to use the file;
+// owner-only for secrets that have none recorded.
+std::optional<uint32_t> RestoredPermissions(const std::optional<uint32_t>& recorded,
+                                            bool ownerOnly);
 
 // Called on the thread that runs the extraction.
 class IExtractionEvents

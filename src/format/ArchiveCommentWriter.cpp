@@ -71,6 +71,12 @@ void ReplaceArchiveComment(const QString& path, const QByteArray& comment,
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         throw EZipError(path + QStringLiteral(": ") + out.errorString(), ZIP_ER_TMPOPEN);
+    // A backup holds saved passwords and keys; one written before backups were made private
+    // becomes private now.
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        out.cancelWriting();
+        throw EZipError(path + QStringLiteral(": ") + out.errorString(), ZIP_ER_TMPOPEN);
+    }
     auto fail = [&](int code, const QString& reason) {
         out.cancelWriting();
         return EZipError(reason.isEmpty() ? path : path + QStringLiteral(": ") + reason, code);

@@ -13,8 +13,9 @@
 // Replaces the archive comment of the ZIP file at path with comment (raw bytes, at most
 // 65,535). The new archive is written completely under a temporary name in the same folder,
 // flushed to disk and then renamed over the original, so that a crash or a full disk leaves
-// the old archive or the new one, never a broken one. Permissions and the modification time
-// of the original are kept (backups are told apart and pruned by that time).
+// the old archive or the new one, never a broken one. The new archive is readable by its owner
+// only, as every backup; the modification time of the original is kept (backups are told apart
+// and pruned by that time).
 // progress(done, total) counts bytes; false cancels and leaves the original untouched.
 // Raises EZipError on any failure; the original is then unchanged. A file with bytes after
 // its comment, whose end record cannot be told apart for certain, is refused.

@@ -14,6 +14,13 @@ namespace {
 
 constexpr qint64 kChunkSize = 64 * 1024;
 
+// Unix tools keep a file's mode (type and permission bits) in the upper half of the external
+// attributes; the lower half holds the MS-DOS attributes, of which only "read-only" applies.
+constexpr uint32_t kUnixRegularFile = 0100000;
+constexpr uint32_t kUnixFileTypeMask = 0170000;
+constexpr uint32_t kDosReadOnly = 0x01;
+constexpr uint32_t kLibzipDefaultMode = kUnixRegularFile | 0666;
+
 QString ErrorText(const zip_error_t* error)
 {
     // zip_error_strerror caches its text inside the record, so it needs a mutable copy.
@@ -145,6 +152,19 @@ TZipEntry TZipReader::Entry(qint64 index) const
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
         entry.EncryptionMethod = st.encryption_method;
     entry.Comment = EntryComment(index);
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(m_archive.get(), zip_uint64_t(index), 0, &opsys,
+                                         &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX) {
+        // libzip marks every entry as made on Unix and gives those that were given no mode
+        // kLibzipDefaultMode: that says nothing about the file.
+        const uint32_t mode = attributes >> 16;
+        const uint32_t type = mode & kUnixFileTypeMask;
+        if (mode != 0 && mode != kLibzipDefaultMode &&
+            (type == 0 || type == kUnixRegularFile))
+            entry.UnixPermissions = mode & 0777;
+    }
     return entry;
 }
 
@@ -448,6 +468,18 @@ qint64 TZipWriter::AddSource(ZipSourceHandle source, const QString& entryName,
         throw;
     }
     return index;
+}
+
+void TZipWriter::SetEntryUnixPermissions(qint64 index, uint32_t permissions)
+{
+    RequireOpen();
+    permissions &= 0777;
+    const uint32_t attributes = ((kUnixRegularFile | permissions) << 16) |
+                                ((permissions & 0200) != 0 ? 0 : kDosReadOnly);
+    if (zip_file_set_external_attributes(m_archive.get(), zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                         attributes) != 0)
+        throw EZipError::FromError(zip_get_error(m_archive.get()),
+                                   QStringLiteral("entry %1").arg(index));
 }
 
 qint64 TZipWriter::AddFile(const QString& diskPath, const QString& entryName,

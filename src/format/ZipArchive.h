@@ -79,6 +79,10 @@ struct TZipEntry
     uint16_t CompressionMethod = ZIP_CM_STORE;
     uint16_t EncryptionMethod = ZIP_EM_NONE;
     QByteArray Comment; // raw bytes
+    // The permission bits (0777) recorded for the entry's file by a Unix tool; nullopt when
+    // none were recorded (other systems, older backups). A regular file of mode 0666 counts as
+    // none: libzip records it for every entry that was given no mode.
+    std::optional<uint32_t> UnixPermissions;
 
     bool IsEncrypted() const { return EncryptionMethod != ZIP_EM_NONE; }
     bool IsDirectory() const { return Name.endsWith(QLatin1Char('/')); }
@@ -208,6 +212,9 @@ public:
     // copies it as it is instead of compressing it again.
     qint64 AddSource(ZipSourceHandle source, const QString& entryName, const QString& comment,
                      bool alreadyCompressed = false);
+    // Records the permission bits (0777) of the entry's file as Unix tools do: a regular file
+    // of that mode, made on Unix.
+    void SetEntryUnixPermissions(qint64 index, uint32_t permissions);
 
     // The ZIP format cannot mark the archive comment's encoding; libzip refuses bytes that are
     // neither ASCII nor valid UTF-8.

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 // A file written under a temporary name in the folder of the file it is to become, so that
 // the target is replaced only by a complete file and never shows a half-written one. Until it
@@ -21,8 +23,11 @@ public:
     TStagedFile(const TStagedFile&) = delete;
     TStagedFile& operator=(const TStagedFile&) = delete;
 
-    // Creates the temporary file (not its folder). The file it replaces lends it its
-    // permissions; a new one gets the usual ones of the user's umask. Fails when the target or
+    // The permission bits (0777) the file is to have, whatever the file it replaces has. Set
+    // before Open.
+    void SetPermissions(uint32_t permissions) { m_permissions = permissions; }
+    // Creates the temporary file (not its folder). It gets the permissions set, else those of
+    // the file it replaces, else the usual ones of the user's umask. Fails when the target or
     // the file it replaces is a folder or a file that may not be written.
     bool Open();
     bool Write(const char* data, qint64 size);
@@ -49,6 +54,7 @@ private:
     QString m_temporary;
     int m_fd = -1;
     int m_error = 0;
+    std::optional<uint32_t> m_permissions;
 };
 
 // Flushes everything written so far to each file system that holds one of the paths, with one

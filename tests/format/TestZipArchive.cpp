@@ -1,4 +1,5 @@
 #include "format/ZipArchive.h"
+#include "util/PermissionBits.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -654,6 +655,83 @@ private slots:
                          &failure),
                  qPrintable(failure));
         QCOMPARE(ReadFile(dir.filePath("out/Mail/b.txt")), Compressible());
+    }
+
+    // Modes as Info-ZIP keeps them: made on Unix (3) in the upper byte of "version made by",
+    // the file's mode in the upper half of the external attributes.
+    void unixPermissionsRecorded_data()
+    {
+        QTest::addColumn<int>("given"); // -1: none
+        QTest::addColumn<quint32>("attributes");
+        QTest::addColumn<int>("read"); // -1: none
+        QTest::newRow("owner only") << 0600 << quint32(0100600u << 16) << 0600;
+        QTest::newRow("usual") << 0644 << quint32(0100644u << 16) << 0644;
+        QTest::newRow("program") << 0755 << quint32(0100755u << 16) << 0755;
+        // The MS-DOS read-only bit too, for readers on Windows.
+        QTest::newRow("read-only") << 0444 << quint32((0100444u << 16) | 1u) << 0444;
+        QTest::newRow("special bits dropped") << 04755 << quint32(0100755u << 16) << 0755;
+        // libzip records this mode for every entry that was given none, as in backups made
+        // before modes were recorded: it says nothing about the file.
+        QTest::newRow("none") << -1 << quint32(0100666u << 16) << -1;
+        QTest::newRow("what libzip records for none") << 0666 << quint32(0100666u << 16) << -1;
+    }
+    void unixPermissionsRecorded()
+    {
+        QFETCH(int, given);
+        QFETCH(quint32, attributes);
+        QFETCH(int, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("modes.kvb");
+        {
+            TZipWriter writer;
+            writer.Create(path);
+            const qint64 index = writer.AddData("#!/bin/sh\n", "bin/run");
+            if (given >= 0)
+                writer.SetEntryUnixPermissions(index, uint32_t(given));
+            writer.Close();
+        }
+        TZipReader reader;
+        reader.Open(path, true);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t raw = 0;
+        QCOMPARE(zip_file_get_external_attributes(reader.Handle(), 0, 0, &opsys, &raw), 0);
+        QCOMPARE(int(opsys), ZIP_OPSYS_UNIX);
+        QCOMPARE(raw, attributes);
+        const std::optional<uint32_t> recorded = reader.Entry(0).UnixPermissions;
+        QCOMPARE(recorded ? int(*recorded) : -1, read);
+
+        if (read < 0 || QStandardPaths::findExecutable("unzip").isEmpty())
+            return;
+        // Info-ZIP unzip gives the extracted file the mode recorded (less its umask).
+        QString failure;
+        QVERIFY2(RunTool(dir.path(), "unzip", {"-q", "modes.kvb", "-d", "out"}, {}, &failure),
+                 qPrintable(failure));
+        QCOMPARE(PermissionBits(dir.filePath("out/bin/run")) & 0755, read & 0755);
+    }
+
+    void infoZipRecordsModes()
+    {
+        if (QStandardPaths::findExecutable("zip").isEmpty())
+            QSKIP("Info-ZIP zip is not installed (scripts/setup installs it)");
+        QTemporaryDir dir;
+        const QList<int> modes = {0600, 0640, 0755};
+        QStringList names;
+        for (int mode : modes) {
+            const QString name = QString::number(mode, 8);
+            WriteFile(dir.filePath(name), "x");
+            QVERIFY(SetPermissionBits(dir.filePath(name), mode));
+            names << name;
+        }
+        QString failure;
+        QVERIFY2(RunTool(dir.path(), "zip", QStringList{"-q", "modes.zip"} + names, {}, &failure),
+                 qPrintable(failure));
+        TZipReader reader;
+        reader.Open(dir.filePath("modes.zip"), true);
+        for (int i = 0; i < modes.size(); ++i) {
+            const TZipEntry entry = reader.Entry(i);
+            QVERIFY2(entry.UnixPermissions.has_value(), qPrintable(entry.Name));
+            QCOMPARE(int(*entry.UnixPermissions), modes[i]);
+        }
     }
 
     void sevenZipAesArchive()

@@ -467,8 +467,9 @@ private slots:
         WriteBackup(path, CurrentInfos(), SomeEntries(), TZipEncryption::Aes256);
         const QDateTime written(QDate(2025, 1, 2), QTime(3, 4, 5));
         SetModified(path, written);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
+        // Written before backups were made private: the new file is private all the same.
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
         const QByteArray before = ReadFile(path);
         const qsizetype commentStart = before.size() - CurrentInfos().toUtf8().size();
 
@@ -494,7 +495,8 @@ private slots:
         const QByteArray after = ReadFile(path);
         QCOMPARE(after.left(commentStart - 2), before.left(commentStart - 2));
         QCOMPARE(QFileInfo(path).lastModified(), written);
-        QCOMPARE(QFileInfo(path).permissions(), permissions);
+        QCOMPARE(QFileInfo(path).permissions() & 0xF0FF,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(QDir(m_dir.path()).entryList({"save.kvb*"}, QDir::Files | QDir::Hidden),
                  QStringList{"save.kvb"});
 

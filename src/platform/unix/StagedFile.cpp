@@ -56,7 +56,8 @@ TStagedFile::~TStagedFile()
 
 TStagedFile::TStagedFile(TStagedFile&& other) noexcept
     : m_target(std::move(other.m_target)), m_temporary(std::exchange(other.m_temporary, {})),
-      m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error)
+      m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error),
+      m_permissions(other.m_permissions)
 {
     m_replaces = std::move(other.m_replaces);
 }
@@ -70,6 +71,7 @@ TStagedFile& TStagedFile::operator=(TStagedFile&& other) noexcept
         m_temporary = std::exchange(other.m_temporary, {});
         m_fd = std::exchange(other.m_fd, -1);
         m_error = other.m_error;
+        m_permissions = other.m_permissions;
     }
     return *this;
 }
@@ -101,11 +103,14 @@ bool TStagedFile::Open()
     // A file the user made read-only is not replaced behind their back.
     if (replaces && ::access(target.constData(), W_OK) != 0)
         return Fail();
+    const bool given = m_permissions.has_value() || replaces;
+    const mode_t permissions = m_permissions ? mode_t(*m_permissions & 0777)
+                                             : mode_t(existing.st_mode & 07777);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = TemporaryPathFor(m_target);
-        // Until it has the permissions of the file it replaces, nobody else may read it.
+        // Until it has the permissions it is given, nobody else may read it.
         const int fd = ::open(QFile::encodeName(candidate).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, given ? 0600 : 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -113,7 +118,7 @@ bool TStagedFile::Open()
         }
         m_fd = fd;
         m_temporary = candidate;
-        if (replaces && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        if (given && ::fchmod(fd, permissions) != 0)
             return Fail();
         return true;
     }
