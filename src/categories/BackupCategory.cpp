@@ -167,7 +167,7 @@ void TBackupCategory::FinishBackup()
 
 bool TBackupCategory::ContainsFile(const QString& name) const
 {
-    return Files.contains(name, Qt::CaseInsensitive);
+    return Files.contains(name, FileNameCase());
 }
 
 void TBackupCategory::CheckContainsFile(const QString& fileName) const
@@ -371,7 +371,7 @@ QString TMSSFFilesCategory::GetArchiveFileName(const QString& fileName)
     }
     int index = -1;
     for (int i = 0; i < Files.size(); ++i) {
-        if (Files[i].compare(fileName, Qt::CaseInsensitive) == 0) {
+        if (Files[i].compare(fileName, FileNameCase()) == 0) {
             index = i;
             break;
         }

@@ -227,8 +227,7 @@ int TTBMailFolders::InfoCount() const
 
 bool TTBMailFolders::SameFile(const QString& a, const QString& b) const
 {
-    // Archive lookups ignore case, file systems here do not.
-    return !a.isEmpty() && a.compare(b, FromBackup ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+    return !a.isEmpty() && a.compare(b, FileNameCase()) == 0;
 }
 
 QStringList TTBMailFolders::GetFileList()
@@ -277,8 +276,7 @@ int TTBMailFolders::FindInfo(const QString& fileName, bool forRestore)
     auto matches = [&](const TMailStoreProcessingInfo* info) {
         if (!info->Store || Stores.IndexOf(info->Store) < 0)
             return false;
-        if (info->SelectedFiles.contains(fileName,
-                                         FromBackup ? Qt::CaseInsensitive : Qt::CaseSensitive))
+        if (info->SelectedFiles.contains(fileName, FileNameCase()))
             return true;
         if (!forRestore && SameFile(info->LinkedAccountsFile, fileName))
             return true;
@@ -299,8 +297,8 @@ int TTBMailFolders::FindInfo(const QString& fileName, bool forRestore)
 bool TTBMailFolders::ContainsFile(const QString& name) const
 {
     for (const auto& store : Stores) {
-        if (store->AllFiles.contains(name, Qt::CaseInsensitive) ||
-            store->SpecialFiles.contains(name, Qt::CaseInsensitive) ||
+        if (store->AllFiles.contains(name, FileNameCase()) ||
+            store->SpecialFiles.contains(name, FileNameCase()) ||
             SameFile(store->LinkedAccountsFile, name))
             return true;
     }
@@ -480,7 +478,7 @@ QString TTBMailFolders::GetRestoreFileName(const QString& entryName, const QStri
     // Written into a folder that still holds the old store, the restore would mix the two.
     if (m_blockedInfos.contains(info))
         throw EBackupCategoryError(sidStoreFolderNotMovedAside, {info->RestoreRoot});
-    if (!entryName.startsWith(store->Directory, Qt::CaseInsensitive))
+    if (!entryName.startsWith(store->Directory, FileNameCase()))
         throw EUnsafeEntryName(entryName);
     return RestorePathBelow(RestoreFolderOf(*info), entryName.mid(store->Directory.size()),
                             entryName);

@@ -167,7 +167,8 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     TKavorenFileLoader loader;
     const TProcessStatus status = job.Run(loader);
     if (status == psSucceededWithErrors || status == psSucceededWithWarnings) {
-        for (const QString& line : loader.SizeErrorFiles + loader.GetSkippedReport())
+        for (const QString& line : loader.SizeErrorFiles + loader.GetSkippedReport() +
+                                       loader.GetNotFoundReport())
             context.Err << line << '\n';
     }
     const int code = ExitCodeOfStatus(status);

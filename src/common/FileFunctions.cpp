@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 #include "common/StringIds.h"
 #include "common/TextFunctions.h"
+#include "platform/FileModes.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -128,6 +129,18 @@ QString OnDiskName(const QString& dir, const QString& name)
 }
 
 } // namespace
+
+Qt::CaseSensitivity FileNameCase()
+{
+    static const Qt::CaseSensitivity sensitivity =
+        FileNamesAreCaseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    return sensitivity;
+}
+
+QString FileNameKey(const QString& name)
+{
+    return FileNameCase() == Qt::CaseSensitive ? name : name.toCaseFolded();
+}
 
 TUsedNames::TUsedNames(const QStringList& names)
 {

@@ -19,20 +19,27 @@ struct TFileInfoRecord
     qint64 Size = 0;
 };
 
-// Names already given out, compared without regard to case (as the names of a backup archive
-// and of Windows files are). Lookups take constant time, so a backup with tens of thousands of
-// entries can check every new entry name against all earlier ones.
+// How the names of files and of backup entries compare: where the file system keeps names
+// that differ only in case apart ("Projekt" and "projekt" on Linux), they are different files,
+// in a profile and in a backup alike; where it does not (Windows), they are one.
+Qt::CaseSensitivity FileNameCase();
+// The form of a file or entry name under which names that compare equal are one key.
+QString FileNameKey(const QString& name);
+
+// Names already given out, compared as file names (FileNameCase). Lookups take constant time,
+// so a backup with tens of thousands of entries can check every new entry name against all
+// earlier ones.
 class TUsedNames
 {
 public:
     TUsedNames() = default;
     TUsedNames(const QStringList& names);
-    void Add(const QString& name) { m_folded.insert(name.toCaseFolded()); }
-    bool Contains(const QString& name) const { return m_folded.contains(name.toCaseFolded()); }
-    int Count() const { return int(m_folded.size()); }
+    void Add(const QString& name) { m_keys.insert(FileNameKey(name)); }
+    bool Contains(const QString& name) const { return m_keys.contains(FileNameKey(name)); }
+    int Count() const { return int(m_keys.size()); }
 
 private:
-    QSet<QString> m_folded;
+    QSet<QString> m_keys;
 };
 
 // The path names an existing file (not a folder); false for an empty path. ("Quiet": Windows

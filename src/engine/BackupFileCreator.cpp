@@ -2,6 +2,7 @@
 
 #include "categories/BackupCategory.h"
 #include "common/AddOnInterface.h"
+#include "common/FileFunctions.h"
 #include "common/Messages.h"
 #include "common/StringIds.h"
 #include "common/WindowsVersion.h"
@@ -146,7 +147,7 @@ void TBackupFileCreator::Execute()
 
 void TBackupFileCreator::PrepareCategories()
 {
-    QStringList assignedNames; // compared without regard to case
+    QSet<QString> assignedNames; // as FileNameKey
     for (TBackupCategory* category : m_info->Categories) {
         if (IsCancelled())
             break;
@@ -159,7 +160,7 @@ void TBackupFileCreator::PrepareCategories()
         } catch (const std::exception& e) {
             qCWarning(lcCreator) << "category" << category->CategoryID << "failed:" << e.what();
             for (qsizetype i = before; i < ZipInfos.size(); ++i)
-                assignedNames.removeAll(ZipInfos[i].ArchiveName.toCaseFolded());
+                assignedNames.remove(FileNameKey(ZipInfos[i].ArchiveName));
             ZipInfos.resize(before);
             const QString reason = Reporter().ErrorType(e);
             FailedCategories << category->CategoryName + QStringLiteral(": ") + reason;
@@ -169,7 +170,7 @@ void TBackupFileCreator::PrepareCategories()
     m_currentCategory = nullptr;
 }
 
-void TBackupFileCreator::PrepareCategory(TBackupCategory* category, QStringList& assignedNames)
+void TBackupFileCreator::PrepareCategory(TBackupCategory* category, QSet<QString>& assignedNames)
 {
     if (!category->HasData())
         throw EBackupCategoryError(sidCategoryHasNoData, {category->CategoryName});
@@ -180,11 +181,12 @@ void TBackupFileCreator::PrepareCategory(TBackupCategory* category, QStringList&
     const QStringList files = category->GetFileList();
     for (const QString& file : files) {
         const QString name = category->GetArchiveFileName(file);
-        // Two files never share an entry name: the first one wins.
-        const QString folded = name.toCaseFolded();
-        if (assignedNames.contains(folded))
+        // Two files never share an entry name: the first one wins. Names that differ only in
+        // case are two where the file system keeps them apart.
+        const QString key = FileNameKey(name);
+        if (assignedNames.contains(key))
             continue;
-        assignedNames << folded;
+        assignedNames.insert(key);
         ZipInfos.append({file, name, category, 0, 0});
     }
 }

@@ -64,7 +64,7 @@ private:
 
     void ResetLists();
     void PrepareCategories();
-    void PrepareCategory(TBackupCategory* category, QStringList& assignedNames);
+    void PrepareCategory(TBackupCategory* category, QSet<QString>& assignedNames);
     // False when writing failed (the message has been shown) or was cancelled.
     bool WriteArchive();
     void WriteEntries(const QString& workPath);

@@ -85,6 +85,7 @@ void TBackupFileLoader::Execute()
     SizeErrorFiles.clear();
     BadCRCFiles.clear();
     ZipInfos.clear();
+    NotFoundFiles.clear();
     ExtractedFiles.clear();
     m_extractedCategories.clear();
     // What a killed restore left is undone before this one looks at the target.
@@ -134,9 +135,10 @@ void TBackupFileLoader::Execute()
     // prefs.js last, once every file it may name is in place.
     AfterExecute();
     staging.Finish();
-    if (!SizeErrorFiles.isEmpty())
+    // Files the backup was to hold but did not are lost to the user: not a success.
+    if (!SizeErrorFiles.isEmpty() || HasNotFoundFiles())
         SetStatus(psSucceededWithErrors);
-    else if (HasSkippedFiles() || HasNotFoundFiles())
+    else if (HasSkippedFiles())
         SetStatus(psSucceededWithWarnings);
     else
         SetStatus(psSucceeded);
@@ -241,11 +243,12 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
         int group = 0;
         for (int i : order) {
             const TZipInfo& zipInfo = ZipInfos[i];
-            if (zipInfo.ZipIndex >= count)
+            const TZipEntry entry =
+                zipInfo.ZipIndex < count ? reader.Entry(zipInfo.ZipIndex) : TZipEntry();
+            if (entry.Name != zipInfo.ArchiveName) {
+                NotFoundFiles.append(zipInfo);
                 continue;
-            const TZipEntry entry = reader.Entry(zipInfo.ZipIndex);
-            if (entry.Name != zipInfo.ArchiveName)
-                continue;
+            }
             const QString staged = staging.StagedPath(zipInfo.SourceFile);
             if (staged.isEmpty())
                 throw EZipError(staging.ErrorPath() + QStringLiteral(": ") + staging.ErrorText(),

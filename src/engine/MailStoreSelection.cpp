@@ -309,21 +309,21 @@ QString TMailStoreChoice::RestoreRoot() const
 
 namespace {
 
-// A list of folders compared without regard to letter case.
+// A list of folders compared as file names are.
 class TFolderList
 {
 public:
-    bool Contains(const QString& folder) const { return m_folded.contains(folder.toCaseFolded()); }
+    bool Contains(const QString& folder) const { return m_keys.contains(FileNameKey(folder)); }
     void Append(const QString& folder)
     {
         m_items.append(folder);
-        m_folded.append(folder.toCaseFolded());
+        m_keys.append(FileNameKey(folder));
     }
     const QStringList& Items() const { return m_items; }
 
 private:
     QStringList m_items;
-    QStringList m_folded;
+    QStringList m_keys;
 };
 
 // At most five lines: beyond that the first four and "...". Each line indented by three

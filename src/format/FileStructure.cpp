@@ -25,7 +25,9 @@ qint64 AddSaturated(qint64 a, qint64 b)
 
 QString FoldKey(const QString& name)
 {
-    return name.toCaseFolded();
+    // Entries whose names differ only in case ("Projekt", "projekt") are different files where
+    // the file system tells them apart.
+    return FileNameKey(name);
 }
 
 // The folder levels of a path: one leading and one trailing "/" are ignored; every other

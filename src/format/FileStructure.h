@@ -105,7 +105,8 @@ public:
     }
     const std::vector<std::unique_ptr<TContentFile>>& Files() const { return m_files; }
 
-    // Case-insensitive; the first of several spellings wins.
+    // Names compare as file names do (FileNameCase); of several entries of one name, the first
+    // wins.
     TContentDirectory* FindSubfolder(const QString& name) const;
     TContentFile* FindFile(const QString& name) const;
     // The existing sub-folder of that name, or a new one appended.

@@ -1,5 +1,6 @@
 #include "mailstore/MailStore.h"
 
+#include "common/FileFunctions.h"
 #include "common/TextFunctions.h"
 #include "format/FileStructure.h"
 #include "prefs/PrefsFile.h"
@@ -15,17 +16,30 @@ const QString kMsf = QStringLiteral(".msf");
 const QString kSbd = QStringLiteral(".sbd");
 const QString kMozmsgs = QStringLiteral(".mozmsgs");
 
-int IndexOfNoCase(const QStringList& list, const QString& name)
+int IndexOf(const QStringList& list, const QString& name, Qt::CaseSensitivity sensitivity)
 {
     for (int i = 0; i < list.size(); ++i)
-        if (list[i].compare(name, Qt::CaseInsensitive) == 0)
+        if (list[i].compare(name, sensitivity) == 0)
             return i;
     return -1;
 }
 
-void RemoveNoCase(QStringList& list, const QString& name)
+// For names Thunderbird spelled differently over the years ("filterLog.html", "filterlog.html").
+int IndexOfNoCase(const QStringList& list, const QString& name)
 {
-    const int i = IndexOfNoCase(list, name);
+    return IndexOf(list, name, Qt::CaseInsensitive);
+}
+
+// For the names found in a store: "Projekt" and "projekt" are two folders where the file system
+// keeps them apart.
+int IndexOfName(const QStringList& list, const QString& name)
+{
+    return IndexOf(list, name, FileNameCase());
+}
+
+void RemoveName(QStringList& list, const QString& name)
+{
+    const int i = IndexOfName(list, name);
     if (i >= 0)
         list.removeAt(i);
 }
@@ -213,7 +227,7 @@ void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir
         subdirs.append(StripSlash(name));
 
     auto maildirOf = [&](const QString& name) {
-        return IndexOfNoCase(subdirs, name) >= 0
+        return IndexOfName(subdirs, name) >= 0
                && structure.DirectoryExists(dir + name + QStringLiteral("/cur/"));
     };
 
@@ -228,7 +242,7 @@ void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir
         if (maildir) {
             folder->Files.append(structure.FindFiles(dir + name + QStringLiteral("/cur/"),
                                                      QString(), false, 0, false));
-            RemoveNoCase(subdirs, name);
+            RemoveName(subdirs, name);
         } else if (!mailbox.isEmpty()) {
             folder->Files.append(dir + mailbox);
         }
@@ -239,7 +253,7 @@ void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir
         const QString sbd = dir + name + kSbd + QLatin1Char('/');
         if (structure.DirectoryExists(sbd)) {
             ScanLevel(structure, sbd, folder->SubFolders, folder.get());
-            RemoveNoCase(subdirs, name + kSbd);
+            RemoveName(subdirs, name + kSbd);
         }
         const QString mozmsgs = dir + name + kMozmsgs + QLatin1Char('/');
         if (structure.DirectoryExists(mozmsgs))
@@ -252,19 +266,19 @@ void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir
 
     while (!files.isEmpty()) {
         const QString n = files.first();
-        if (IndexOfNoCase(SpecialFiles, dir + n) >= 0 || IndexOfNoCase(m_reservedFiles, dir + n) >= 0
+        if (IndexOfName(SpecialFiles, dir + n) >= 0 || IndexOfName(m_reservedFiles, dir + n) >= 0
             || n.compare(QLatin1String(kLinkedAccountsName), Qt::CaseInsensitive) == 0) {
             files.removeFirst();
             continue;
         }
         QString mailbox;
         QString index;
-        const int msf = IndexOfNoCase(files, n + kMsf);
+        const int msf = IndexOfName(files, n + kMsf);
         if (msf >= 0) {
             mailbox = n;
             index = files[msf];
         } else if (n.endsWith(kMsf, Qt::CaseInsensitive)) {
-            const int box = IndexOfNoCase(files, n.left(n.size() - kMsf.size()));
+            const int box = IndexOfName(files, n.left(n.size() - kMsf.size()));
             if (box >= 0)
                 mailbox = files[box];
             index = n;
@@ -279,23 +293,23 @@ void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir
         addFolder(name, mailbox, index, mailbox.isEmpty() && !maildir, maildir);
         files.removeFirst();
         if (!mailbox.isEmpty())
-            RemoveNoCase(files, mailbox);
+            RemoveName(files, mailbox);
         if (!index.isEmpty())
-            RemoveNoCase(files, index);
+            RemoveName(files, index);
     }
 
     // Maildir folders whose index Thunderbird has not written yet.
     for (const QString& d : QStringList(subdirs)) {
         if (d.endsWith(kSbd, Qt::CaseInsensitive) || d.endsWith(kMozmsgs, Qt::CaseInsensitive))
             continue;
-        if (IndexOfNoCase(subdirs, d) >= 0 && maildirOf(d))
+        if (IndexOfName(subdirs, d) >= 0 && maildirOf(d))
             addFolder(d, QString(), QString(), false, true);
     }
 
     // In an archive a folder that held only sub-folders has no entry of its own.
     if (structure.StructureName() == QLatin1String("TBackupFileStructure")) {
         for (const QString& d : QStringList(subdirs)) {
-            if (!d.endsWith(kSbd, Qt::CaseInsensitive) || IndexOfNoCase(subdirs, d) < 0)
+            if (!d.endsWith(kSbd, Qt::CaseInsensitive) || IndexOfName(subdirs, d) < 0)
                 continue;
             addFolder(d.left(d.size() - kSbd.size()), QString(), QString(), true, false);
         }
@@ -399,7 +413,7 @@ void TTBMailStore::CreateFromBackup(const TBackupFileStructure& structure,
     // still has its store-level files or its account file to tell it.
     QStringList candidates = AllFiles;
     candidates.append(SpecialFiles);
-    if (!LinkedAccountsFile.isEmpty() && LinkedAccountsFile.startsWith(Directory, Qt::CaseInsensitive))
+    if (!LinkedAccountsFile.isEmpty() && LinkedAccountsFile.startsWith(Directory, FileNameCase()))
         candidates.append(LinkedAccountsFile);
     if (!candidates.isEmpty()) {
         if (const TContentFile* entry = structure.FindEntry(candidates.first())) {
@@ -455,7 +469,7 @@ TTBMailFolder* TTBMailStore::FindFolderOfFile(const QString& path) const
     std::function<TTBMailFolder*(const TTBMailFolderList&)> find =
         [&](const TTBMailFolderList& list) -> TTBMailFolder* {
         for (const auto& f : list) {
-            if (f->Files.contains(path, Qt::CaseInsensitive))
+            if (f->Files.contains(path, FileNameCase()))
                 return f.get();
             if (TTBMailFolder* sub = find(f->SubFolders))
                 return sub;

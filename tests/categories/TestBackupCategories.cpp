@@ -114,8 +114,11 @@ void TestBackupCategories::scatteredFilesGetUniqueNames_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("names");
     QTest::newRow("same name thrice")
-        << QStringList{"/a/x.txt", "/b/x.txt", "/c/X.TXT"}
-        << QStringList{"Notes/x.txt", "Notes/x (2).txt", "Notes/X (3).TXT"};
+        << QStringList{"/a/x.txt", "/b/x.txt", "/c/x.txt"}
+        << QStringList{"Notes/x.txt", "Notes/x (2).txt", "Notes/x (3).txt"};
+    // Names that differ only in case are two names here.
+    QTest::newRow("case twins") << QStringList{"/a/x.txt", "/b/X.TXT", "/c/x.txt"}
+                                << QStringList{"Notes/x.txt", "Notes/X.TXT", "Notes/x (2).txt"};
     // A number already in the name counts on instead of getting a second one.
     QTest::newRow("numbered name") << QStringList{"/a/notes (7).txt", "/b/notes (7).txt"}
                                    << QStringList{"Notes/notes (7).txt", "Notes/notes (8).txt"};

@@ -157,15 +157,17 @@ private slots:
 
     void makeUniqueFileNameWithUsedNames()
     {
-        const QStringList used{"Mail/Inbox", "mail/inbox (2)", "notes (7).txt"};
+        const QStringList used{"Mail/Inbox", "Mail/Inbox (2)", "notes (7).txt", "mail/inbox"};
         QCOMPARE(MakeUniqueFileName("Mail/Inbox", used), QStringLiteral("Mail/Inbox (3)"));
         QCOMPARE(MakeUniqueFileName("notes (7).txt", used), QStringLiteral("notes (8).txt"));
-        QCOMPARE(MakeUniqueFileName("MAIL/INBOX", used), QStringLiteral("MAIL/INBOX (3)"));
+        // Names that differ only in case are names of their own here.
+        QCOMPARE(MakeUniqueFileName("MAIL/INBOX", used), QStringLiteral("MAIL/INBOX"));
+        QCOMPARE(MakeUniqueFileName("mail/inbox", used), QStringLiteral("mail/inbox (2)"));
         QCOMPARE(MakeUniqueFileName("x.txt", {"x.txt"}), QStringLiteral("x (2).txt"));
 
         TUsedNames names;
         names.Add("Personal Address Book");
-        names.Add("personal address book-2");
+        names.Add("Personal Address Book-2");
         QCOMPARE(MakeUniqueFileName("Personal Address Book", names, "-%d"),
                  QStringLiteral("Personal Address Book-3"));
         QCOMPARE(MakeUniqueFileName("abook-2.mab", {"abook-2.mab"}, "-%d"),

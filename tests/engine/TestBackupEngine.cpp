@@ -121,6 +121,7 @@ private slots:
     void allFilesVanishedStillGivesAValidBackup();
     void corruptedEntryEndsWithCrcReport();
     void fileGrowingWhileCompressedEndsWithSizeReport();
+    void sameArchiveNameKeepsTheFirstFile_data();
     void sameArchiveNameKeepsTheFirstFile();
     void categoryWithoutDataIsReportedAndSkipped();
     void existingBackupGoesToTrashWhenTheNewOneIsComplete();
@@ -131,6 +132,7 @@ private slots:
     void storedPassword();
     void restoreIntoAnotherProfileByteForByte();
     void restoreOfMissingEntryStopsBeforeWriting();
+    void entriesGoneFromTheFileEndTheRestoreWithErrors();
     void restoreOfDamagedEntryKeepsTheTarget();
     void failedPostProcessingEndsWithRestoreReport();
     void killedBackupLeavesThePreviousOneIntact();
@@ -360,12 +362,23 @@ void TestBackupEngine::fileGrowingWhileCompressedEndsWithSizeReport()
     QVERIFY(report.Lines().contains(pair[1]));
 }
 
+void TestBackupEngine::sameArchiveNameKeepsTheFirstFile_data()
+{
+    QTest::addColumn<QString>("otherName");
+    QTest::addColumn<int>("extraEntries");
+    QTest::newRow("same name") << QStringLiteral("a.txt") << 0;
+    // Names that differ only in case are two files here, and two entries.
+    QTest::newRow("case twin") << QStringLiteral("A.TXT") << 1;
+}
+
 void TestBackupEngine::sameArchiveNameKeepsTheFirstFile()
 {
+    QFETCH(QString, otherName);
+    QFETCH(int, extraEntries);
     ScriptedMessageService messages;
     Scratch s;
     const QString other = s.dir.path() + QStringLiteral("/other/");
-    WriteFiles(other, {{QStringLiteral("A.TXT"), QByteArray("second")}});
+    WriteFiles(other, {{otherName, QByteArray("second")}});
     auto first = MakeTreeCategory(s.profile, QStringLiteral("Test_One"), QStringLiteral("Tree/"),
                                   s.Source());
     auto second =
@@ -377,12 +390,13 @@ void TestBackupEngine::sameArchiveNameKeepsTheFirstFile()
     QCOMPARE(messages.count(), 0);
     TZipReader reader;
     reader.Open(s.BackupPath());
-    QCOMPARE(reader.EntryCount(), qint64(kSourceFiles.size()));
-    qint64 index = -1;
+    QCOMPARE(reader.EntryCount(), qint64(kSourceFiles.size() + extraEntries));
+    QMap<QString, QByteArray> entries;
     for (const TZipEntry& entry : reader.Entries())
-        if (entry.Name.compare(QStringLiteral("Tree/a.txt"), Qt::CaseInsensitive) == 0)
-            index = entry.Index;
-    QCOMPARE(reader.ExtractToMemory(index), QByteArray("alpha\n"));
+        entries.insert(entry.Name, reader.ExtractToMemory(entry.Index));
+    QCOMPARE(entries.value(QStringLiteral("Tree/a.txt")), QByteArray("alpha\n"));
+    if (extraEntries > 0)
+        QCOMPARE(entries.value(QStringLiteral("Tree/") + otherName), QByteArray("second"));
 }
 
 void TestBackupEngine::categoryWithoutDataIsReportedAndSkipped()
@@ -619,6 +633,33 @@ void TestBackupEngine::restoreOfMissingEntryStopsBeforeWriting()
     QCOMPARE(messages.shownIds(), QList<uint16_t>{10312});
     QVERIFY(messages.lastRequest().Text.contains(QStringLiteral("Tree/not-there.txt")));
     QCOMPARE(ReadTree(s.Target()).size(), 0);
+}
+
+void TestBackupEngine::entriesGoneFromTheFileEndTheRestoreWithErrors()
+{
+    // The backup file changed after it was opened: an entry the restore was to write is no
+    // longer where its directory said.
+    ScriptedMessageService messages;
+    Scratch s;
+    RestoreSetup setup(s);
+    {
+        int code = 0;
+        zip_t* archive = zip_open(QFile::encodeName(s.BackupPath()).constData(), 0, &code);
+        QVERIFY(archive);
+        const zip_int64_t index = zip_name_locate(archive, "Tree/a.txt", 0);
+        QVERIFY(index >= 0);
+        QCOMPARE(zip_delete(archive, zip_uint64_t(index)), 0);
+        QCOMPARE(zip_close(archive), 0);
+    }
+    TBackupFileLoader loader(setup.Info());
+    loader.Execute();
+    QCOMPARE(loader.GetStatus(), psSucceededWithErrors);
+    QVERIFY(messages.shownIds().contains(10311));
+    QStringList missing;
+    for (const TZipInfo& info : std::as_const(loader.NotFoundFiles))
+        missing << info.ArchiveName;
+    QVERIFY2(missing.contains(QStringLiteral("Tree/a.txt")), qPrintable(missing.join(' ')));
+    QVERIFY(!QFile::exists(s.Target() + QStringLiteral("a.txt")));
 }
 
 void TestBackupEngine::restoreOfDamagedEntryKeepsTheTarget()

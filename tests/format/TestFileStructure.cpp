@@ -89,7 +89,9 @@ private slots:
     {
         const TBackupFileStructure& s = *m_structure;
         QVERIFY(s.FileExists("readme.txt"));
-        QVERIFY(s.FileExists("/README.TXT"));
+        QVERIFY(s.FileExists("/readme.txt"));
+        // A name in other letters is another file.
+        QVERIFY(!s.FileExists("/README.TXT"));
         const TContentFile* file = s.FindEntry("readme.txt");
         QVERIFY(file);
         QCOMPARE(file->Path(), QString("/"));
@@ -101,19 +103,24 @@ private slots:
 
     void twoSpellingsOfOneName()
     {
+        // Names that differ only in case are two folders and two files, as on the file system
+        // the backup was made of.
         const TBackupFileStructure& s = *m_structure;
-        QVERIFY(s.DirectoryExists("MAILFOLDERS/pop3/Pop.Example/"));
+        QVERIFY(s.DirectoryExists("MailFolders/POP3/pop.example/"));
+        QVERIFY(s.DirectoryExists("mailfolders/pop3/POP.EXAMPLE/"));
+        QVERIFY(!s.DirectoryExists("MAILFOLDERS/pop3/Pop.Example/"));
         qint64 index = -1;
-        QVERIFY(s.FindEntryIndex("mailfolders/POP3/pop.example/inbox.MSF", index));
+        QVERIFY(s.FindEntryIndex("MailFolders/POP3/pop.example/Inbox.msf", index));
         QCOMPARE(index, qint64(5));
-        QVERIFY(s.FindEntryIndex("MailFolders/POP3/pop.example/INBOX.MSF", index));
-        QCOMPARE(index, qint64(5));
-        // Both spellings land in one folder, and both entries are listed.
+        QVERIFY(s.FindEntryIndex("mailfolders/pop3/POP.EXAMPLE/INBOX.MSF", index));
+        QCOMPARE(index, qint64(7));
+        QVERIFY(!s.FindEntryIndex("MailFolders/POP3/pop.example/INBOX.MSF", index));
         QCOMPARE(s.ListFiles("MailFolders/POP3/pop.example/", false),
                  QStringList({"MailFolders/POP3/pop.example/Inbox.msf",
-                              "MailFolders/POP3/pop.example/Inbox",
-                              "MailFolders/POP3/pop.example/INBOX.MSF"}));
-        QCOMPARE(s.Root->Subfolders().size(), size_t(6));
+                              "MailFolders/POP3/pop.example/Inbox"}));
+        QCOMPARE(s.ListFiles("mailfolders/pop3/POP.EXAMPLE/", false),
+                 QStringList({"mailfolders/pop3/POP.EXAMPLE/INBOX.MSF"}));
+        QCOMPARE(s.Root->Subfolders().size(), size_t(7));
         QVERIFY(!s.FindEntryIndex("MailFolders/POP3/pop.example/Sent", index));
         QCOMPARE(index, qint64(0));
     }
@@ -143,7 +150,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QString pop = "MailFolders/POP3/pop.example/";
         QTest::newRow("extension ignores case") << QStringList{".MSF"} << pop << true << 0 << false
-                                                << QStringList{"Inbox.msf", "INBOX.MSF"};
+                                                << QStringList{"Inbox.msf"};
         QTest::newRow("a wildcard is not an extension")
             << QStringList{"*.msf"} << pop << true << 0 << false << QStringList();
         QTest::newRow("limit") << QStringList{".msf"} << pop << true << 1 << false
@@ -199,7 +206,8 @@ private slots:
         QCOMPARE(s.TotalSize, total);
         QCOMPARE(s.Root->TreeUncompressedSize, total);
         QCOMPARE(s.GetFolderUncompressedSize("Addresses/", false), below);
-        QCOMPARE(s.GetFolderUncompressedSize("addresses", false), qint64(1000));
+        QCOMPARE(s.GetFolderUncompressedSize("Addresses", false), qint64(1000));
+        QCOMPARE(s.GetFolderUncompressedSize("addresses", false), qint64(0));
         QCOMPARE(s.GetFolderCompressedSize("Addresses/", false), belowCompressed);
         QCOMPARE(s.GetFolderUncompressedSize("Addresses/", true), qint64(100));
         QCOMPARE(s.GetFolderUncompressedSize("Nope/", false), qint64(0));
@@ -258,7 +266,7 @@ private slots:
     void readEntryText()
     {
         TBackupFileStructure& s = *m_structure;
-        QCOMPARE(s.ReadEntryText("README.txt"), QStringList({"root file", "second line", "third"}));
+        QCOMPARE(s.ReadEntryText("readme.txt"), QStringList({"root file", "second line", "third"}));
         QCOMPARE(s.ReadEntryText("missing.txt"), QStringList());
         QCOMPARE(s.ReadEntryText("Security/secret.txt"), QStringList());
         s.Password = "wrong";
@@ -313,12 +321,12 @@ private slots:
         TZipReader zip;
         zip.Open(path);
         TBackupFileStructure s(zip);
-        QVERIFY(s.FileExists(deep + "LEAF.TXT"));
+        QVERIFY(s.FileExists(deep + "leaf.txt"));
         QCOMPARE(s.ListFolders("", true, true).size(), 20001);
         QCOMPARE(s.ListFiles("d/", true), QStringList{deep + "leaf.txt"});
         qint64 index = 0;
         for (int i = 0; i < 100000; i += 1) {
-            if (!s.FindEntryIndex(QString("flat/F%1.TXT").arg(i), index) || index != i + 1)
+            if (!s.FindEntryIndex(QString("Flat/f%1.txt").arg(i), index) || index != i + 1)
                 QFAIL(qPrintable(QString("entry %1 not found at its index").arg(i)));
         }
         QCOMPARE(s.ListFiles("Flat/", false).size(), 100000);

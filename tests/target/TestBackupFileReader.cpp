@@ -240,7 +240,9 @@ private slots:
         for (int i = 0; i < profile.CategoryCount; ++i)
             QVERIFY2(profile.GetCategory(i), qPrintable(QString("category %1").arg(i)));
 
-        QVERIFY(reader.Structure->FileExists("signaturefiles/SIG.TXT"));
+        QVERIFY(reader.Structure->FileExists("Signaturefiles/sig.txt"));
+        // A name in other letters is another entry.
+        QVERIFY(!reader.Structure->FileExists("signaturefiles/SIG.TXT"));
         QCOMPARE(reader.Structure->FindEntry("PrefsData/prefs.js")
                      ->Infos->ReadString("BasicInfos", "CategoryID"),
                  QString("TB_Settings"));

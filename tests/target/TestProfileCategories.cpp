@@ -134,7 +134,9 @@ void TestProfileCategories::fileOperations()
     TListCategory::FailWhileCollecting = false;
     auto category = MakeCategory<TListCategory>(nullptr);
     QVERIFY(category->HasData());
-    QVERIFY(category->ContainsFile("/HOME/u/.Thunderbird/p/ABOOK.sqlite"));
+    QVERIFY(category->ContainsFile("/home/u/.thunderbird/p/abook.sqlite"));
+    // Names that differ only in case are other files here.
+    QVERIFY(!category->ContainsFile("/HOME/u/.Thunderbird/p/ABOOK.sqlite"));
     QCOMPARE(category->GetArchiveFileName("/home/u/.thunderbird/p/sub/x.txt"),
              QString("Lists/x.txt"));
 
