@@ -648,6 +648,11 @@ void TestKvb::failedOverrideRestoreLeavesTheProfileAsItWas()
     SimulateAvailableBytes(-1);
     QCOMPARE(restore.Code, 1);
     QVERIFY2(restore.Err.contains(message), qPrintable(restore.Err));
+    // No room: the message names where the files were to go, not the backup that was read.
+    if (message == QLatin1String("[10266]")) {
+        QVERIFY2(restore.Err.contains(profile.chopped(1)), qPrintable(restore.Err));
+        QVERIFY2(!restore.Err.contains(archive), qPrintable(restore.Err));
+    }
     const QStringList changed = Differences(Snapshot(profile), before);
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QStringLiteral(", "))));
     QCOMPARE(FileBytes(profile + QStringLiteral("prefs.js")), prefs);
