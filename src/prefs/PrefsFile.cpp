@@ -672,6 +672,15 @@ TTBPrefsNode* TTBPrefsFile::FindNode(const QString& key) const
     return node;
 }
 
+const TTBPrefsValue* TTBPrefsFile::FindValue(const QString& key) const
+{
+    const int dot = key.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return RootValues.Find(key);
+    const TTBPrefsNode* node = FindNode(key.left(dot));
+    return node ? node->Values.Find(key.mid(dot + 1)) : nullptr;
+}
+
 QString TTBPrefsFile::GetValue(const QString& key, const QString& name) const
 {
     const TTBPrefsNode* node = FindNode(key);
@@ -865,6 +874,14 @@ bool TTBPrefsFile::CopyNode(const QString& targetKey, const TTBPrefsNode* source
     if (copied)
         Modified = true;
     return copied;
+}
+
+bool TTBPrefsFile::CopyValue(const QString& key, const TTBPrefsValue& source)
+{
+    const int dot = key.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    return SetValueText(key.left(dot), key.mid(dot + 1), source.Kind, source.Text);
 }
 
 bool TTBPrefsFile::AppendToList(const QString& key, const QString& name, const QStringList* items)

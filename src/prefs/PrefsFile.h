@@ -145,6 +145,9 @@ public:
     // Queries
     TTBPrefsNode* FindNode(const QString& key) const;
     bool KeyExists(const QString& key) const { return FindNode(key) != nullptr; }
+    // The value a whole dotted key names ("mail.uidensity"), where FindNode finds the nodes
+    // between; nullptr when the file has none.
+    const TTBPrefsValue* FindValue(const QString& key) const;
     QString GetValue(const QString& key, const QString& name) const;
     QStringList GetValueList(const QString& key, const QString& name) const;
     QStringList GetChildren(const QString& key, bool recursive, bool namesOnly) const;
@@ -164,6 +167,8 @@ public:
     bool DeleteValue(const QString& key, const QString& name);
     bool DeleteKey(const QString& key, bool withChildren);
     bool CopyNode(const QString& targetKey, const TTBPrefsNode* sourceNode);
+    // Sets the value that the dotted key names to the kind and text of source.
+    bool CopyValue(const QString& key, const TTBPrefsValue& source);
     bool AppendToList(const QString& key, const QString& name, const QStringList* items);
     // Adds the source's accounts with their servers, identities and outgoing servers, their
     // store in directory or deferred to the account of deferServer. An account whose server is

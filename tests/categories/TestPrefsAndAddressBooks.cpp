@@ -29,6 +29,7 @@ private slots:
     void mailTagsReplaceTheTargetSubtree();
     void settingsRestoreOnlyTheirRoots();
     void prefsCategoryWithoutKeysHasNoData();
+    void settingsCarryUserJsAndSitePermissions();
     void addressBooksAreNumberedAndRegistered_data();
     void addressBooksAreNumberedAndRegistered();
     void personalBookReplacesTheTargetsOwn();
@@ -115,6 +116,42 @@ void TestPrefsAndAddressBooks::prefsCategoryWithoutKeysHasNoData()
     auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
     QVERIFY(!source->GetCategory(kMailTags)->HasData());
     QVERIFY(!source->GetCategory(kSettings)->HasData());
+}
+
+void TestPrefsAndAddressBooks::settingsCarryUserJsAndSitePermissions()
+{
+    WriteProfileFolder(m_scene->Source, {UserPref("mail.uidensity", "2")});
+    WriteTestFile(m_scene->Source + "user.js", "user_pref(\"mail.tabs.autoHide\", true);\n");
+    WriteTestFile(m_scene->Source + "permissions.sqlite", "remote content allowed");
+    WriteTestFile(m_scene->Source + "permissions.sqlite-wal", "source log");
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    QCOMPARE(WriteCategoryBackup(*source, {kSettings}, m_scene->Archive),
+             (QStringList{"PrefsData/Settings.prefs", "PrefsData/user.js",
+                          "PrefsData/permissions.sqlite", "PrefsData/permissions.sqlite-wal"}));
+    // Writing the backup removed its own preferences file, never the profile's files.
+    QVERIFY(!QFileInfo::exists(m_scene->Temp + "Settings.prefs"));
+    QCOMPARE(ReadTestFile(m_scene->Source + "user.js"),
+             QByteArray("user_pref(\"mail.tabs.autoHide\", true);\n"));
+    QVERIFY(QFileInfo::exists(m_scene->Source + "permissions.sqlite-wal"));
+
+    // Without a log in the backup, the target's own log must go with its database.
+    QFile::remove(m_scene->Source + "permissions.sqlite-wal");
+    auto withoutLog = OpenDiskProfile(m_scene->App, m_scene->Source);
+    WriteCategoryBackup(*withoutLog, {kSettings}, m_scene->Archive);
+    WriteProfileFolder(m_scene->Target, {UserPref("mail.uidensity", "0")});
+    WriteTestFile(m_scene->Target + "permissions.sqlite", "target's own");
+    WriteTestFile(m_scene->Target + "permissions.sqlite-wal", "target log");
+    auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+    TOpenedBackup backup(m_scene->Archive);
+    QCOMPARE(backup.RestoreInto(*target, {kSettings}, m_scene->Temp),
+             (QStringList{m_scene->Temp + "Settings.prefs", m_scene->Target + "user.js",
+                          m_scene->Target + "permissions.sqlite"}));
+    QVERIFY(backup.AllFinished);
+    QCOMPARE(target->PrefsFile()->GetValue("mail", "uidensity"), QString("2"));
+    QCOMPARE(ReadTestFile(m_scene->Target + "permissions.sqlite"),
+             QByteArray("remote content allowed"));
+    QVERIFY(!QFileInfo::exists(m_scene->Target + "permissions.sqlite-wal"));
+    QVERIFY(QFileInfo::exists(m_scene->Target + "user.js"));
 }
 
 void TestPrefsAndAddressBooks::addressBooksAreNumberedAndRegistered_data()
