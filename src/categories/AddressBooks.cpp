@@ -20,6 +20,8 @@ const QStringList kPersonalBooks = {QStringLiteral("abook.mab"), QStringLiteral(
 // The address history belongs to a category of its own.
 const QStringList kHistoryBooks = {QStringLiteral("history.mab"), QStringLiteral("history.sqlite")};
 const QStringList kCompanionSuffixes = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+// Address books end in .mab or .sqlite, so this name cannot be one.
+const QString kDirectoriesFile = QStringLiteral("Directories.prefs");
 
 QString FileNamePart(const QString& path)
 {
@@ -85,9 +87,14 @@ void TTBAddressBooks::CollectProfileFiles()
     for (const QString& server : prefs->GetChildren(kServersKey, false, true)) {
         const QString key = kServersKey + QLatin1Char('.') + server;
         const QString fileName = prefs->GetValue(key, QStringLiteral("filename"));
+        const bool hasFile = !fileName.isEmpty() && IsSafeEntryName(fileName) &&
+                             FileExistsQuiet(Directory + fileName);
+        if (!hasFile && !prefs->GetValue(key, QStringLiteral("uri")).isEmpty()) {
+            m_directoryLines.append(prefs->GetKeyLines(key, true));
+            continue;
+        }
         // A name that would lead out of the profile folder is not an address book of it.
-        if (fileName.isEmpty() || !IsSafeEntryName(fileName) || IsOneOf(fileName, kPersonalBooks) ||
-            IsOneOf(fileName, kHistoryBooks) || !FileExistsQuiet(Directory + fileName))
+        if (!hasFile || IsOneOf(fileName, kPersonalBooks) || IsOneOf(fileName, kHistoryBooks))
             continue;
         auto info = std::make_unique<TBAdditionalAddressBookInfo>();
         info->Description = prefs->GetValue(key, QStringLiteral("description"));
@@ -96,6 +103,44 @@ void TTBAddressBooks::CollectProfileFiles()
         info->PrefsLines = prefs->GetKeyLines(key, true);
         AddFileWithCompanions(Directory + fileName, std::move(info));
     }
+}
+
+bool TTBAddressBooks::HasData() const
+{
+    return !Files.isEmpty() || !m_directoryLines.isEmpty();
+}
+
+bool TTBAddressBooks::IsDirectoriesFile(const QString& file) const
+{
+    return FileNamePart(file) == kDirectoriesFile;
+}
+
+void TTBAddressBooks::PrepareBackupFiles()
+{
+    if (FromBackup || m_directoryLines.isEmpty() || !m_directoriesFile.isEmpty())
+        return;
+    const QString path = ProgramTempFolder() + kDirectoriesFile;
+    const TTBPrefsFile* prefs = ProfilePrefs(*this);
+    if (!prefs || !prefs->SaveKeysToFile({}, path, m_directoryLines) || !QFileInfo(path).isFile())
+        throw EBackupCategoryError(sidCategoryFilesNotCreated, {CategoryName, path});
+    m_directoriesFile = path;
+    Files.append(path);
+}
+
+void TTBAddressBooks::FinishBackup()
+{
+    if (m_directoriesFile.isEmpty())
+        return;
+    QFile::remove(m_directoriesFile);
+    Files.removeAll(m_directoriesFile);
+    m_directoriesFile.clear();
+}
+
+QString TTBAddressBooks::GetArchiveFileName(const QString& fileName)
+{
+    if (!FromBackup && fileName == m_directoriesFile && !fileName.isEmpty())
+        return ArchiveFolder + kDirectoriesFile;
+    return TCSMFFileCategory::GetArchiveFileName(fileName);
 }
 
 QString TTBAddressBooks::GetEntryComment(const QString& fileName)
@@ -172,6 +217,8 @@ QString TTBAddressBooks::RestoreNameOf(const QString& entryName)
         return m_restoreNames.value(folded);
 
     QString result;
+    if (entryName == ArchiveFolder + kDirectoriesFile)
+        result = RestorePathBelow(RestoreTempPath, kDirectoriesFile, entryName);
     // A write-ahead log follows its database wherever that goes.
     for (const QString& suffix : kCompanionSuffixes) {
         const QString database = entryName.left(entryName.size() - suffix.size());
@@ -186,17 +233,7 @@ QString TTBAddressBooks::RestoreNameOf(const QString& entryName)
         const auto* target = dynamic_cast<const TBasicFileCategory*>(TargetCategory);
         if (info &&
             FileNamePart(result).compare(QStringLiteral("abook.mab"), Qt::CaseInsensitive) != 0) {
-            QStringList usedDescriptions = m_usedServers;
-            QString description = MakeUniqueFileName(info->Description, usedDescriptions,
-                                                     QStringLiteral("-%d"), false);
-            while (m_usedServers.contains(ServerKeyFor(description), Qt::CaseInsensitive)) {
-                usedDescriptions.append(description);
-                description =
-                    MakeUniqueFileName(description, usedDescriptions, QStringLiteral("-%d"), true);
-            }
-            info->Description = description;
-            m_usedServers.append(description);
-            m_usedServers.append(ServerKeyFor(info->Description));
+            info->Description = TakeUniqueDescription(info->Description);
             // Names from a backup are outside input: only the file-name part counts, and a name
             // already present in the target folder is numbered like a registered one.
             QString fileName = FileNamePart(info->Filename);
@@ -218,9 +255,79 @@ QString TTBAddressBooks::RestoreNameOf(const QString& entryName)
     return result;
 }
 
+QString TTBAddressBooks::TakeUniqueDescription(const QString& wanted)
+{
+    QStringList usedDescriptions = m_usedServers;
+    QString description = MakeUniqueFileName(wanted, usedDescriptions, QStringLiteral("-%d"), false);
+    while (m_usedServers.contains(ServerKeyFor(description), Qt::CaseInsensitive)) {
+        usedDescriptions.append(description);
+        description = MakeUniqueFileName(description, usedDescriptions, QStringLiteral("-%d"), true);
+    }
+    m_usedServers.append(description);
+    m_usedServers.append(ServerKeyFor(description));
+    return description;
+}
+
+bool TTBAddressBooks::RegisterDirectories(const QString& file)
+{
+    TTBPrefsFile* target = TargetPrefs(*this);
+    if (!target)
+        return false;
+    std::unique_ptr<TTBPrefsFile> source;
+    try {
+        source = std::make_unique<TTBPrefsFile>(file);
+    } catch (const EPrefsFileNotFound&) {
+        return false;
+    }
+    QStringList targetUris;
+    QStringList targetUids;
+    for (const QString& server : target->GetChildren(kServersKey, false, true)) {
+        const QString key = kServersKey + QLatin1Char('.') + server;
+        targetUris.append(target->GetValue(key, QStringLiteral("uri")));
+        targetUids.append(target->GetValue(key, QStringLiteral("uid")));
+    }
+    bool registered = true;
+    for (const QString& server : source->GetChildren(kServersKey, false, true)) {
+        const QString sourceKey = kServersKey + QLatin1Char('.') + server;
+        const QString uri = source->GetValue(sourceKey, QStringLiteral("uri"));
+        // Restored into the profile it came from, a directory is there already.
+        if (uri.isEmpty() || targetUris.contains(uri))
+            continue;
+        QString description = source->GetValue(sourceKey, QStringLiteral("description"));
+        description = TakeUniqueDescription(description.isEmpty() ? server : description);
+        const QString key = kServersKey + QLatin1Char('.') + ServerKeyFor(description);
+        if (!target->CopyNode(key, source->FindNode(sourceKey))) {
+            registered = false;
+            continue;
+        }
+        targetUris.append(uri);
+        target->SetString(key, QStringLiteral("description"), description);
+        const QString uid = target->GetValue(key, QStringLiteral("uid"));
+        if (!uid.isEmpty() && targetUids.contains(uid))
+            target->DeleteValue(key, QStringLiteral("uid"));
+        // The name of a copy for offline use that the target has in use is left to
+        // Thunderbird to choose anew.
+        const QString fileName = target->GetValue(key, QStringLiteral("filename"));
+        if (!fileName.isEmpty() && (m_usedFiles.contains(fileName, Qt::CaseInsensitive) ||
+                                    !IsSafeEntryName(fileName)))
+            target->DeleteValue(key, QStringLiteral("filename"));
+        else if (!fileName.isEmpty())
+            m_usedFiles.append(fileName);
+    }
+    return registered;
+}
+
 bool TTBAddressBooks::FinishExtraction()
 {
     FailedFiles.clear();
+    for (const QString& file : std::as_const(RestoredFiles)) {
+        if (!IsDirectoriesFile(file) || !file.startsWith(RestoreTempPath))
+            continue;
+        if (RegisterDirectories(file))
+            QFile::remove(file);
+        else
+            FailedFiles.append(file);
+    }
     RemoveStaleSqliteCompanions(RestoredFiles);
     TTBPrefsFile* target = TargetPrefs(*this);
     if (!target)

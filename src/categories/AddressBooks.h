@@ -20,6 +20,9 @@ public:
 // ldap_2.servers. The personal book replaces the target's own; every other book is added beside
 // the target's books under a numbered description and file name where they are taken, and is
 // registered in the target's prefs.js. SQLite books travel with their write-ahead log.
+// Directories without a file of their own (LDAP directories that were never copied for offline
+// use) travel as one file of their user_pref lines and are added unless the target has a
+// directory of the same address.
 class TTBAddressBooks : public TCSMFFileCategory
 {
 public:
@@ -30,6 +33,10 @@ public:
     QString GetEntryComment(const QString& fileName) override;
     bool BeforeRestore() override;
     bool FinishExtraction() override;
+    bool HasData() const override;
+    void PrepareBackupFiles() override;
+    void FinishBackup() override;
+    QString GetArchiveFileName(const QString& fileName) override;
 
     // The information of a file of Files; nullptr for the personal book and companion files.
     TBAdditionalAddressBookInfo* InfoOf(const QString& file) const;
@@ -42,6 +49,13 @@ private:
     void AddFileWithCompanions(const QString& path,
                                std::unique_ptr<TBAdditionalAddressBookInfo> info);
     QString RestoreNameOf(const QString& entryName);
+    // A description numbered past the target's servers and keys, and taken from then on.
+    QString TakeUniqueDescription(const QString& description);
+    bool IsDirectoriesFile(const QString& file) const;
+    bool RegisterDirectories(const QString& file);
+
+    QStringList m_directoryLines; // of the profile's directories without a file
+    QString m_directoriesFile;    // written for the backup, while it is written
 
     std::vector<std::unique_ptr<TBAdditionalAddressBookInfo>> m_infos;
     QHash<QString, TBAdditionalAddressBookInfo*> m_infoByFile; // keyed by case-folded name

@@ -33,6 +33,7 @@ private slots:
     void addressBooksAreNumberedAndRegistered_data();
     void addressBooksAreNumberedAndRegistered();
     void personalBookReplacesTheTargetsOwn();
+    void directoriesWithoutAFileAreCarried();
     void sqliteBookKeepsItsLogBesideItsNewName();
     void namesFromTheBackupCannotLeaveTheProfile();
     void olderFormatLeavesTheHistoryToItsCategory();
@@ -233,6 +234,45 @@ void TestPrefsAndAddressBooks::personalBookReplacesTheTargetsOwn()
              QStringList{m_scene->Target + "abook.mab"});
     QCOMPARE(ReadTestFile(m_scene->Target + "abook.mab"), QByteArray("backed-up personal"));
     QCOMPARE(target->PrefsFile()->GetChildren("ldap_2.servers", false, true), QStringList{"pab"});
+}
+
+void TestPrefsAndAddressBooks::directoriesWithoutAFileAreCarried()
+{
+    // An LDAP directory never copied for offline use has settings only; the name of its copy
+    // is taken in the target by a book of its own.
+    WriteProfileFolder(m_scene->Source,
+                       {UserPref("ldap_2.servers.Corp.description", "Corp"),
+                        UserPref("ldap_2.servers.Corp.uri", "ldap://ldap.example.invalid/dc=x"),
+                        UserPref("ldap_2.servers.Corp.filename", "ldap.sqlite"),
+                        UserPref("ldap_2.servers.Corp.auth.dn", "cn=alice")});
+    auto source = OpenDiskProfile(m_scene->App, m_scene->Source);
+    QVERIFY(source->GetCategory(kAddressBooks)->HasData());
+    QCOMPARE(WriteCategoryBackup(*source, {kAddressBooks}, m_scene->Archive),
+             QStringList{"Addresses/Addressbooks/Directories.prefs"});
+    QVERIFY(QDir(m_scene->Temp).entryList(QDir::Files).isEmpty());
+
+    WriteProfileFolder(m_scene->Target, {UserPref("ldap_2.servers.Corp.description", "Corp"),
+                                         UserPref("ldap_2.servers.Corp.filename", "ldap.sqlite")});
+    WriteTestFile(m_scene->Target + "ldap.sqlite", "target's own book");
+    for (int run = 0; run < 2; ++run) {
+        // The second restore finds the directory there already and adds no copy.
+        TOpenedBackup backup(m_scene->Archive);
+        auto target = OpenDiskProfile(m_scene->App, m_scene->Target);
+        backup.RestoreInto(*target, {kAddressBooks}, m_scene->Temp);
+        QVERIFY(backup.AllFinished);
+        QVERIFY(target->PrefsFile()->Save());
+        QStringList servers = target->PrefsFile()->GetChildren("ldap_2.servers", false, true);
+        servers.sort();
+        QCOMPARE(servers, (QStringList{"Corp", "Corp-2"}));
+    }
+    TTBPrefsFile prefs(m_scene->Target + "prefs.js");
+    QCOMPARE(prefs.GetValue("ldap_2.servers.Corp-2", "uri"),
+             QString("ldap://ldap.example.invalid/dc=x"));
+    QCOMPARE(prefs.GetValue("ldap_2.servers.Corp-2.auth", "dn"), QString("cn=alice"));
+    QCOMPARE(prefs.GetValue("ldap_2.servers.Corp-2", "description"), QString("Corp-2"));
+    QCOMPARE(prefs.GetValue("ldap_2.servers.Corp-2", "filename"), QString());
+    QCOMPARE(ReadTestFile(m_scene->Target + "ldap.sqlite"), QByteArray("target's own book"));
+    QVERIFY(QDir(m_scene->Temp).entryList(QDir::Files).isEmpty());
 }
 
 void TestPrefsAndAddressBooks::sqliteBookKeepsItsLogBesideItsNewName()
