@@ -3,7 +3,7 @@
 #include "common/Messages.h"
 #include "common/StringIds.h"
 #include "format/ZipArchive.h"
-#include "target/KavorenFileReader.h"
+#include "target/BackupFileReader.h"
 
 #include <QLoggingCategory>
 
@@ -43,7 +43,7 @@ bool ArchivePasswordFits(const QString& archivePath, const QString& password)
     return true;
 }
 
-bool BackupPasswordFits(const TKavorenFileReader& backup, const QString& password)
+bool BackupPasswordFits(const TBackupFileReader& backup, const QString& password)
 {
     bool encrypted = false;
     for (const TZipEntry& entry : backup.Zip().Entries())
@@ -83,7 +83,7 @@ bool TZipPasswordCheck::CheckArchivePassword(const QString& backupFileName)
         [&](const QString& entry) { return ArchivePasswordFits(backupFileName, entry); });
 }
 
-bool TZipPasswordCheck::CheckBackupPassword(const TKavorenFileReader& backup)
+bool TZipPasswordCheck::CheckBackupPassword(const TBackupFileReader& backup)
 {
     return AskUntil([&](const QString& entry) { return BackupPasswordFits(backup, entry); });
 }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-class TKavorenFileReader;
+class TBackupFileReader;
 
 // Asks for the password of a protected backup until it fits or the user gives up. The asking
 // itself (a dialog, a script in tests) is passed in: it returns the entry as typed, or nothing
@@ -25,7 +25,7 @@ public:
     // Backups with encrypted entries: the password must open the first and the last of them.
     bool CheckArchivePassword(const QString& backupFileName);
     // Whichever of the two the backup needs.
-    bool CheckBackupPassword(const TKavorenFileReader& backup);
+    bool CheckBackupPassword(const TBackupFileReader& backup);
 
 private:
     bool AskUntil(const std::function<bool(const QString&)>& fits);
@@ -39,4 +39,4 @@ bool StoredPasswordMatches(const QString& entered, const QString& stored);
 bool ArchivePasswordFits(const QString& archivePath, const QString& password);
 // Whether password opens backup: its encrypted entries, or else the password that an older
 // backup records in its information text.
-bool BackupPasswordFits(const TKavorenFileReader& backup, const QString& password);
+bool BackupPasswordFits(const TBackupFileReader& backup, const QString& password);

@@ -68,6 +68,9 @@ private slots:
     void backupOnCommandLineShowsItsContents();
     void crcTest_data();
     void crcTest();
+    void changedCommentIsWrittenIntoTheBackup();
+    void deleteAsksAndMovesTheBackupToTheTrash_data();
+    void deleteAsksAndMovesTheBackupToTheTrash();
 
 private:
     // A backup of the fixture profile, stored uncompressed so that a test can damage it.
@@ -235,6 +238,69 @@ void TestViewer::crcTest()
         QCOMPARE(viewer.CheckProgressBar->value(), 100);
         QVERIFY(viewer.BadCRCFiles.isEmpty());
         QVERIFY(reported.isEmpty());
+    }
+}
+
+void TestViewer::changedCommentIsWrittenIntoTheBackup()
+{
+    const QString path = MakeBackup(QStringLiteral("mail"));
+    QVERIFY(!path.isEmpty());
+    Program p({path});
+    p.Manager->Run();
+    TViewerManager& viewer = p.Viewer();
+    viewer.CommentEdit->setText(QStringLiteral("  before the move  "));
+    QVERIFY(viewer.ChangeCommentBt->isEnabled());
+    viewer.ChangeCommentBt->click();
+    QVERIFY(m_messages->shownIds().isEmpty());
+    QVERIFY(!viewer.ChangeCommentBt->isEnabled());
+
+    // Read back by another reader, trimmed; the rewritten backup still tests clean.
+    QCOMPARE(KvbJson({QStringLiteral("info"), path})[QStringLiteral("comment")].toString(),
+             QStringLiteral("before the move"));
+    QCOMPARE(RunKvbInProcess({QStringLiteral("test"), path}).Code, 0);
+    // The page goes on with the new text as the stored one.
+    viewer.CommentEdit->setText(QStringLiteral("before the move"));
+    QVERIFY(!viewer.ChangeCommentBt->isEnabled());
+}
+
+void TestViewer::deleteAsksAndMovesTheBackupToTheTrash_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("confirmed") << int(mrOk);
+    QTest::newRow("declined") << int(mrCancel);
+}
+
+void TestViewer::deleteAsksAndMovesTheBackupToTheTrash()
+{
+    QFETCH(int, answer);
+    const QString path = MakeBackup(QStringLiteral("mail"));
+    QVERIFY(!path.isEmpty());
+    const QByteArray bytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    Program p({path});
+    p.Manager->Run();
+    TViewerManager& viewer = p.Viewer();
+    m_messages->setNextAnswer(answer);
+    viewer.DeleteBt->click();
+    QCOMPARE(m_messages->shownIds(), QList<uint16_t>{sidConfirmDeleteFile});
+    QVERIFY(m_messages->lastRequest().Text.contains(path));
+
+    const QString trashed = m_env->Home() + QStringLiteral(".local/share/Trash/files/mail.kvb");
+    if (answer == mrOk) {
+        QVERIFY(!QFile::exists(path));
+        QFile file(trashed);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        // The folder holds no other backup: the page says so instead of showing the old one.
+        QCOMPARE(viewer.FileCB->currentText(), GetString(sidNoBackupFileFound));
+        QVERIFY(!viewer.FileCB->isEnabled());
+        QVERIFY(!viewer.DeleteBt->isEnabled());
+    } else {
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!QFile::exists(trashed));
+        QCOMPARE(viewer.FileCB->currentText(), QStringLiteral("mail.kvb"));
     }
 }
 

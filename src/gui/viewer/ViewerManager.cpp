@@ -287,13 +287,8 @@ void TViewerManager::RefreshFileList()
 
 bool TViewerManager::AskForPassword()
 {
-    bool encryptedEntries = false;
-    for (const TZipEntry& entry : m_reader->Zip().Entries())
-        encryptedEntries = encryptedEntries || entry.IsEncrypted();
     TZipPasswordCheck check(AskPassword);
-    const bool fits = encryptedEntries ? check.CheckArchivePassword(m_reader->FileName)
-                                       : check.CheckStoredPassword(m_reader->StoredPassword);
-    if (!fits)
+    if (!check.CheckBackupPassword(*m_reader))
         return false;
     m_reader->SetPassword(check.EnteredPassword);
     return true;
