@@ -119,12 +119,8 @@ void TTBAddressBooks::PrepareBackupFiles()
 {
     if (FromBackup || m_directoryLines.isEmpty() || !m_directoriesFile.isEmpty())
         return;
-    const QString path = ProgramTempFolder() + kDirectoriesFile;
-    const TTBPrefsFile* prefs = ProfilePrefs(*this);
-    if (!prefs || !prefs->SaveKeysToFile({}, path, m_directoryLines) || !QFileInfo(path).isFile())
-        throw EBackupCategoryError(sidCategoryFilesNotCreated, {CategoryName, path});
-    m_directoriesFile = path;
-    Files.append(path);
+    m_directoriesFile = WritePrefsForBackup(*this, {}, m_directoryLines, kDirectoriesFile);
+    Files.append(m_directoriesFile);
 }
 
 void TTBAddressBooks::FinishBackup()

@@ -43,13 +43,8 @@ void TBasicTBPrefsCategory::PrepareBackupFiles()
     if (FromBackup || (CollectedKeys.isEmpty() && CollectedValueLines.isEmpty()) ||
         !m_prefsFile.isEmpty())
         return;
-    const QString path = ProgramTempFolder() + PrefsFileName;
-    const TTBPrefsFile* prefs = ProfilePrefs(*this);
-    if (!prefs || !prefs->SaveKeysToFile(CollectedKeys, path, CollectedValueLines) ||
-        !QFileInfo(path).isFile())
-        throw EBackupCategoryError(sidCategoryFilesNotCreated, {CategoryName, path});
-    m_prefsFile = path;
-    Files.prepend(path);
+    m_prefsFile = WritePrefsForBackup(*this, CollectedKeys, CollectedValueLines, PrefsFileName);
+    Files.prepend(m_prefsFile);
 }
 
 void TBasicTBPrefsCategory::FinishBackup()

@@ -2,8 +2,10 @@
 
 #include "categories/BackupCategory.h"
 #include "common/FileFunctions.h"
+#include "common/StringIds.h"
 #include "format/FileInfoIni.h"
 #include "format/FileStructure.h"
+#include "prefs/PrefsFile.h"
 #include "target/ThunderbirdApplication.h"
 
 #include <QFile>
@@ -36,6 +38,16 @@ TTBPrefsFile* TargetPrefs(const TBackupCategory& category)
 QString ProfileFolder(const TBackupCategory& category)
 {
     return category.Profile && !category.FromBackup ? category.Profile->ProfilePath : QString();
+}
+
+QString WritePrefsForBackup(const TBackupCategory& category, const QStringList& keys,
+                            const QStringList& extraLines, const QString& fileName)
+{
+    const QString path = ProgramTempFolder() + fileName;
+    const TTBPrefsFile* prefs = ProfilePrefs(category);
+    if (!prefs || !prefs->SaveKeysToFile(keys, path, extraLines) || !QFileInfo(path).isFile())
+        throw EBackupCategoryError(sidCategoryFilesNotCreated, {category.CategoryName, path});
+    return path;
 }
 
 QStringList ExistingFilesNamed(const QString& folder, const QStringList& names)

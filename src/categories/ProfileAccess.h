@@ -16,6 +16,11 @@ TTBPrefsFile* ProfilePrefs(const TBackupCategory& category);
 TTBPrefsFile* TargetPrefs(const TBackupCategory& category);
 // The profile folder of the category's profile, ending with "/"; empty for a backup profile.
 QString ProfileFolder(const TBackupCategory& category);
+// Writes the user_pref lines of keys (with their subtrees) from the category's prefs.js, then
+// extraLines, as fileName into the run's temporary folder, for a backup; returns its path.
+// Raises the category's "files not created" error when it cannot.
+QString WritePrefsForBackup(const TBackupCategory& category, const QStringList& keys,
+                            const QStringList& extraLines, const QString& fileName);
 
 // folder + name for each of names that exists as a file in folder, in the order of names.
 QStringList ExistingFilesNamed(const QString& folder, const QStringList& names);
