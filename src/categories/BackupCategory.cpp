@@ -1,6 +1,7 @@
 #include "categories/BackupCategory.h"
 
 #include "common/FileFunctions.h"
+#include "common/InputLimits.h"
 #include "common/Messages.h"
 #include "common/PrivateTempFolder.h"
 #include "common/StringIds.h"
@@ -138,6 +139,10 @@ void TBackupCategory::Create(TAppProfile* profile)
     } catch (const std::exception& e) {
         // The user reads what went wrong; the class and text of the exception are the log's.
         const EKavorenError error = AsKavorenError(e);
+        // A backup with such a part is refused as a whole (the reader reports it); a live
+        // profile only loses this category, with the warning below.
+        if (FromBackup && IsInputLimitRefusal(error.MessageId()))
+            throw;
         qCWarning(lcCategory).noquote()
             << CategoryName << "could not initialise:" << error.Detail();
         const MessageArgs args = {CategoryName, GetString(sidErrorInProcessing),

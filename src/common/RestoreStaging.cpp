@@ -1,6 +1,7 @@
 #include "common/RestoreStaging.h"
 
 #include "common/FileFunctions.h"
+#include "common/SaturatedSize.h"
 #include "common/TextFunctions.h"
 #include "platform/DurableFiles.h"
 
@@ -261,7 +262,7 @@ TRestoreStaging::BytesByStagingFolder(const QList<QPair<QString, qint64>>& stage
     for (const auto& [path, size] : staged)
         for (const auto& anchor : m_anchors)
             if (path.startsWith(anchor->Staging)) {
-                bytes[anchor->Staging] += size;
+                bytes[anchor->Staging] = AddSaturated(bytes.value(anchor->Staging), size);
                 break;
             }
     return bytes;

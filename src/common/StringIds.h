@@ -160,6 +160,9 @@ enum : uint16_t
     sidMsgFilesNotInZip = 10312,
     sidMsgBackupOfOtherApp = 10315,
     sidMsgProfileNotStarted = 10316,
+    // Outside data past the limits of its reader.
+    sidMsgPrefsFileDamaged = 10330,
+    sidMsgFoldersTooDeep = 10331,
     sidCategoryFilesNotCreated = 10350,
     sidReportVerifyErrors = 10375,
     sidReportCRCErrors = 10376,

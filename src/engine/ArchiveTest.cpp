@@ -1,12 +1,13 @@
 #include "engine/ArchiveTest.h"
 
+#include "common/SaturatedSize.h"
+
 #include "engine/ArchiveWorkers.h"
 #include "engine/WorkerThreads.h"
 
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <limits>
 
 Q_LOGGING_CATEGORY(lcArchiveTest, "kavoren.engine.test")
 
@@ -20,8 +21,7 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
     qint64 total = 0;
     for (const TZipEntry& entry : entries) {
         tasks.append({entry.Index, entry.Size});
-        // Sizes come from the archive's directory and may be damaged: the sum saturates.
-        total += std::min<qint64>(entry.Size, std::numeric_limits<qint64>::max() - total);
+        total = AddSaturated(total, entry.Size);
     }
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const auto& a, const auto& b) { return a.Size > b.Size; });

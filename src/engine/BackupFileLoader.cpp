@@ -3,6 +3,7 @@
 #include "categories/BackupCategory.h"
 #include "common/Messages.h"
 #include "common/RestoreStaging.h"
+#include "common/SaturatedSize.h"
 #include "common/TextFunctions.h"
 #include "common/StringIds.h"
 #include "engine/TargetExtraction.h"
@@ -261,7 +262,7 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
                           RestoredPermissions(entry.UnixPermissions,
                                               zipInfo.Category->HoldsSecrets(entry.Name))});
             sizes.append({staged, entry.Size});
-            total += entry.Size;
+            total = AddSaturated(total, entry.Size);
         }
         if (!HasRoomFor(staging.BytesByStagingFolder(sizes)))
             return false;
@@ -321,14 +322,14 @@ bool TBackupFileLoader::HasRoomFor(const QMap<QString, qint64>& bytesByFolder)
     QMap<QString, QString> folderOf;
     for (auto it = bytesByFolder.begin(); it != bytesByFolder.end(); ++it) {
         const QString device = QStorageInfo(it.key()).rootPath();
-        needed[device] += it.value();
+        needed[device] = AddSaturated(needed.value(device), it.value());
         if (!folderOf.contains(device))
             folderOf.insert(device, it.key());
     }
     for (auto it = needed.begin(); it != needed.end(); ++it) {
         const QString folder = folderOf.value(it.key());
         const qint64 available = AvailableBytesAt(folder);
-        if (available < 0 || available >= it.value() + kSpareBytes)
+        if (available < 0 || available >= AddSaturated(it.value(), kSpareBytes))
             continue;
         // The staging folder lies in the folder the files go to.
         const QString target = QFileInfo(ExcludeTrailingBackslash(folder)).absolutePath();

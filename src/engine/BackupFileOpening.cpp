@@ -21,7 +21,12 @@ std::unique_ptr<TKavorenFileReader> OpenBackupReader(const QString& path, TJobRe
         reporter.Error(sidMsgBackupNotReadable, {full});
         break;
     default:
-        reporter.Error(sidMsgNotABackupFile, {full});
+        // A backup with a part past its reader's limits is damaged, not foreign: its message
+        // names that part.
+        if (reader->Refusal)
+            reporter.Failure(*reader->Refusal);
+        else
+            reporter.Error(sidMsgNotABackupFile, {full});
         break;
     }
     return nullptr;

@@ -119,7 +119,12 @@ bool TParameterFile::LoadFromFile(const QString& path, TJobReporter* report)
         if (!file.open(QIODevice::ReadOnly)) {
             LoadResult = plrCannotOpen;
         } else {
-            LoadFromBytes(file.readAll());
+            // One past the limit, so that a file that grows meanwhile is caught as well.
+            const QByteArray bytes = file.read(kParameterFileMaxBytes + 1);
+            if (bytes.size() > kParameterFileMaxBytes)
+                LoadResult = plrInvalidStructure;
+            else
+                LoadFromBytes(bytes);
         }
     }
     if (report && LoadResult != plrLoaded) {

@@ -69,6 +69,10 @@ struct TParameterFileOrigin
     static TParameterFileOrigin Current();
 };
 
+// The largest parameter file that is read. Real ones hold a few choices and file lists; a
+// larger file is taken as damaged.
+inline constexpr qint64 kParameterFileMaxBytes = 16 * 1024 * 1024;
+
 // An automatic backup's settings in a parameter file (".kvp"): a plain sequence of tagged
 // values (engine/TaggedValues.h) with no signature. The file holds the password as typed,
 // because a run without a window has nobody to ask; so the file is readable by its owner only.

@@ -767,6 +767,10 @@ QDateTime TFileInfoIni::ReadDate(const QString& section, const QString& key) con
 void TFileInfoIni::LoadFromText(const QString& text)
 {
     Clear();
+    // A ZIP comment holds at most 64 KiB; a text far longer did not come from one and is
+    // taken as damaged, with nothing read from it.
+    if (text.size() > kInfoTextMaxChars)
+        return;
     QStringList block;
     auto flush = [&] {
         if (!block.isEmpty())

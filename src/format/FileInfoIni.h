@@ -41,6 +41,9 @@ QString FormatInfoDate(const QDateTime& dateTime);
 QString JoinInfoStrings(const QStringList& lines);
 QStringList SplitInfoStrings(const QString& text);
 
+// The longest information text that is read at all.
+inline constexpr qsizetype kInfoTextMaxChars = 1024 * 1024;
+
 class TFileInfoIniValue
 {
 public:

@@ -1,6 +1,7 @@
 #include "format/FileStructure.h"
 
 #include "common/FileFunctions.h"
+#include "common/SaturatedSize.h"
 #include "common/TextFunctions.h"
 #include "format/ZipArchive.h"
 
@@ -14,14 +15,6 @@
 #include <limits>
 
 namespace {
-
-// Sizes come from an untrusted directory; sums must not overflow.
-qint64 AddSaturated(qint64 a, qint64 b)
-{
-    if (b > 0 && a > std::numeric_limits<qint64>::max() - b)
-        return std::numeric_limits<qint64>::max();
-    return a + b;
-}
 
 QString FoldKey(const QString& name)
 {
@@ -372,13 +365,18 @@ QStringList TBackupFileStructure::FindFilesBySuffix(const QString& suffix) const
 
 QStringList TBackupFileStructure::ReadEntryText(const QString& path) const
 {
+    return SplitTextLines(QString::fromUtf8(ReadEntryBytes(path, kZipMaxMemoryEntry)));
+}
+
+QByteArray TBackupFileStructure::ReadEntryBytes(const QString& path, qint64 maxBytes) const
+{
     const TContentFile* file = FindEntry(path);
-    if (!file || !Zip)
+    if (!file || !Zip || file->UncompressedSize > maxBytes)
         return {};
     try {
         const std::optional<QString> password =
             Password.isEmpty() ? std::nullopt : std::optional<QString>(Password);
-        return SplitTextLines(QString::fromUtf8(Zip->ExtractToMemory(file->Index, password)));
+        return Zip->ExtractToMemory(file->Index, password, maxBytes);
     } catch (const EZipError&) {
         return {};
     }

@@ -157,6 +157,9 @@ public:
     QStringList FindFilesBySuffix(const QString& suffix) const;
     // The entry's lines (UTF-8), extracted with Password; empty on any failure.
     QStringList ReadEntryText(const QString& path) const;
+    // The entry's bytes, extracted with Password; empty on any failure, and for an entry that
+    // is larger than maxBytes.
+    QByteArray ReadEntryBytes(const QString& path, qint64 maxBytes) const;
     QString StructureName() const override;
 
     TContentDirectory* FindFolder(const QString& path) const;

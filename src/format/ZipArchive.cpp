@@ -263,6 +263,10 @@ void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& password,
         if (n == 0)
             break;
         done += n;
+        // libzip compares the size only once the data has ended; an entry that inflates past
+        // what its directory records is refused before more of it reaches the disk.
+        if (done > entry.Size)
+            throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
         sink(buffer.constData(), qint64(n), entry);
         if (progress && !progress(done, entry.Size))
             throw EZipError::FromCode(ZIP_ER_CANCELLED, entry.Name);

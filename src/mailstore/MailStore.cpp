@@ -1,6 +1,8 @@
 #include "mailstore/MailStore.h"
 
 #include "common/FileFunctions.h"
+#include "common/KavorenError.h"
+#include "common/StringIds.h"
 #include "common/TextFunctions.h"
 #include "format/FileStructure.h"
 #include "prefs/PrefsFile.h"
@@ -221,6 +223,13 @@ void TTBMailStore::ScanStore(const IFileStructure& structure)
 void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir,
                              TTBMailFolderList& list, TTBMailFolder* parent)
 {
+    int depth = 0;
+    for (const TTBMailFolder* p = parent; p; p = p->ParentFolder)
+        ++depth;
+    if (depth >= kMaxMailFolderDepth)
+        throw EKavorenError(sidMsgFoldersTooDeep,
+                            {Directory, QString::number(kMaxMailFolderDepth)},
+                            QStringLiteral("folders nested too deep: ") + dir.left(1024));
     QStringList files = structure.FindFiles(dir, QString(), true, 0, false);
     QStringList subdirs;
     for (const QString& name : structure.ListFolders(dir, false, true))
@@ -436,8 +445,15 @@ void TTBMailStore::CreateFromBackup(const TBackupFileStructure& structure,
         }
     }
 
-    m_ownedPrefs = TTBPrefsFile::CreateFromLines(
-        LinkedAccountsFile.isEmpty() ? QStringList() : structure.ReadEntryText(LinkedAccountsFile));
+    if (!LinkedAccountsFile.isEmpty() &&
+        structure.GetUncompressedSize(LinkedAccountsFile) > TPrefsLimits::MaxFileBytes)
+        throw EPrefsFileDamaged(LinkedAccountsFile, QStringLiteral("recorded as larger than %1 bytes")
+                                                        .arg(TPrefsLimits::MaxFileBytes));
+    m_ownedPrefs = TTBPrefsFile::CreateFromBytes(
+        LinkedAccountsFile.isEmpty()
+            ? QByteArray()
+            : structure.ReadEntryBytes(LinkedAccountsFile, TPrefsLimits::MaxFileBytes),
+        LinkedAccountsFile);
     Prefs = m_ownedPrefs.get();
 
     if (ServerKey.isEmpty()) {

@@ -240,5 +240,9 @@ inline constexpr const char* kSelectedAccountMarker = "$Account$";
 // folder is first opened, so a mailbox without one is common and must not be left out.
 bool IsMailboxFileName(const QString& name);
 
+// How deep a store's folders may nest. Thunderbird's own paths run out long before; a store
+// deeper than this is damaged or made to exhaust the scan, and is refused.
+inline constexpr int kMaxMailFolderDepth = 256;
+
 // The name of the file that carries a store's account preferences inside the archive.
 inline constexpr const char* kLinkedAccountsName = "LinkedAccounts.prefs";

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcPrefs, "kavoren.prefs")
 
@@ -501,6 +502,12 @@ TTBPrefsNode* TTBPrefsNodeList::Find(const QString& name) const
     return m_byName.value(LookupKey(name), nullptr);
 }
 
+TTBPrefsNodeList::Items TTBPrefsNodeList::TakeAll()
+{
+    m_byName.clear();
+    return std::exchange(m_items, {});
+}
+
 bool TTBPrefsNodeList::Remove(const TTBPrefsNode* node)
 {
     for (size_t i = 0; i < m_items.size(); ++i) {
@@ -512,7 +519,24 @@ bool TTBPrefsNodeList::Remove(const TTBPrefsNode* node)
     return false;
 }
 
+TTBPrefsNode::~TTBPrefsNode()
+{
+    // A damaged or hostile file can nest keys far deeper than a destructor chain could go.
+    TTBPrefsNodeList::Items pending = Children.TakeAll();
+    while (!pending.empty()) {
+        std::unique_ptr<TTBPrefsNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->Children.TakeAll())
+            pending.push_back(std::move(child));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
+
+EPrefsFileDamaged::EPrefsFileDamaged(const QString& fileName, const QString& detail)
+    : EKavorenError(sidMsgPrefsFileDamaged, {fileName}, fileName + QLatin1String(": ") + detail)
+{
+}
 
 TTBPrefsFile::TTBPrefsFile(const QString& fileName)
 {
@@ -520,16 +544,67 @@ TTBPrefsFile::TTBPrefsFile(const QString& fileName)
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         throw EPrefsFileNotFound(fileName);
     FileName = fileName;
-    Lines = SplitTextLines(DecodePrefsBytes(file.readAll()));
-    Parse();
+    m_sourceName = fileName;
+    // Read one byte past the limit, so that a file that grows meanwhile is caught as well.
+    const QByteArray bytes = file.read(TPrefsLimits::MaxFileBytes + 1);
+    if (bytes.size() > TPrefsLimits::MaxFileBytes)
+        throw EPrefsFileDamaged(fileName, QStringLiteral("larger than %1 bytes")
+                                              .arg(TPrefsLimits::MaxFileBytes));
+    SetText(DecodePrefsBytes(bytes));
 }
 
-std::unique_ptr<TTBPrefsFile> TTBPrefsFile::CreateFromLines(const QStringList& lines)
+std::unique_ptr<TTBPrefsFile> TTBPrefsFile::CreateFromLines(const QStringList& lines,
+                                                            const QString& sourceName)
 {
     std::unique_ptr<TTBPrefsFile> prefs(new TTBPrefsFile);
+    prefs->m_sourceName = sourceName;
+    if (lines.size() > TPrefsLimits::MaxLines)
+        throw EPrefsFileDamaged(sourceName, QStringLiteral("more than %1 lines")
+                                                .arg(TPrefsLimits::MaxLines));
+    for (const QString& line : lines)
+        if (line.size() > TPrefsLimits::MaxLineLength)
+            throw EPrefsFileDamaged(sourceName, QStringLiteral("a line longer than %1 characters")
+                                                    .arg(TPrefsLimits::MaxLineLength));
     prefs->Lines = lines;
     prefs->Parse();
     return prefs;
+}
+
+std::unique_ptr<TTBPrefsFile> TTBPrefsFile::CreateFromBytes(const QByteArray& bytes,
+                                                            const QString& sourceName)
+{
+    if (bytes.size() > TPrefsLimits::MaxFileBytes)
+        throw EPrefsFileDamaged(sourceName, QStringLiteral("larger than %1 bytes")
+                                                .arg(TPrefsLimits::MaxFileBytes));
+    std::unique_ptr<TTBPrefsFile> prefs(new TTBPrefsFile);
+    prefs->m_sourceName = sourceName;
+    prefs->SetText(DecodePrefsBytes(bytes));
+    return prefs;
+}
+
+void TTBPrefsFile::SetText(const QString& text)
+{
+    // Counted before the split: a file of nothing but line breaks would otherwise become
+    // millions of empty lines before any check could look at them.
+    qsizetype lines = 0;
+    qsizetype lineStart = 0;
+    const qsizetype n = text.size();
+    const QChar* c = text.constData();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && c[i] != QLatin1Char('\n') && c[i] != QLatin1Char('\r'))
+            continue;
+        if (i - lineStart > TPrefsLimits::MaxLineLength)
+            throw EPrefsFileDamaged(m_sourceName, QStringLiteral("a line longer than %1 characters")
+                                                      .arg(TPrefsLimits::MaxLineLength));
+        if (++lines > TPrefsLimits::MaxLines)
+            throw EPrefsFileDamaged(m_sourceName, QStringLiteral("more than %1 lines")
+                                                      .arg(TPrefsLimits::MaxLines));
+        if (i + 1 < n && c[i] == QLatin1Char('\r') && c[i + 1] == QLatin1Char('\n'))
+            ++i;
+        lineStart = i + 1;
+    }
+    Lines = SplitTextLines(text);
+    Parse();
 }
 
 std::unique_ptr<TTBPrefsFile> TTBPrefsFile::Clone() const
@@ -555,13 +630,29 @@ void TTBPrefsFile::Parse()
         const QStringList lines =
             needsJoin ? SplitTextLines(RemoveBlockComments(Lines.join(QLatin1Char('\n')))) : Lines;
         TTBPrefsNode* lastNode = nullptr;
+        qsizetype values = 0;
         for (const QString& rawLine : lines) {
             const QString line = TrimBlanks(rawLine);
             if (line.isEmpty())
                 continue;
-            if (auto value = ParseLine(line))
-                AttachValue(std::move(value), lastNode);
+            auto value = ParseLine(line);
+            if (!value)
+                continue;
+            if (++values > TPrefsLimits::MaxValues)
+                throw EPrefsFileDamaged(m_sourceName, QStringLiteral("more than %1 values")
+                                                          .arg(TPrefsLimits::MaxValues));
+            if (value->Path.count(QLatin1Char('.')) + 2 > TPrefsLimits::MaxKeyParts)
+                throw EPrefsFileDamaged(m_sourceName,
+                                        QStringLiteral("a key of more than %1 parts")
+                                            .arg(TPrefsLimits::MaxKeyParts));
+            AttachValue(std::move(value), lastNode);
+            if (m_nodePathChars > TPrefsLimits::MaxNodePathChars)
+                throw EPrefsFileDamaged(m_sourceName,
+                                        QStringLiteral("keys of more than %1 characters in all")
+                                            .arg(TPrefsLimits::MaxNodePathChars));
         }
+    } catch (const EPrefsFileDamaged&) {
+        throw;
     } catch (const std::exception& e) {
         ShowPlainMsg(QStringLiteral("Debug PrefsParse Error:") + QLatin1String("\r\r") +
                      QString::fromLocal8Bit(e.what()));
@@ -648,6 +739,7 @@ TTBPrefsNode* TTBPrefsFile::FindOrCreateNode(const QString& key)
                     ? SplitKey(prefix).join(QLatin1Char('.'))
                     : prefix;
             created->Parent = parent;
+            m_nodePathChars += created->Path.size();
             node = level->Add(std::move(created));
         }
         parent = node;

@@ -12,6 +12,21 @@
 
 class TTBPrefsNode;
 
+// What the program reads of a preference file at most. Real files stay far below each (a
+// large prefs.js has some ten thousand lines, keys of fewer than ten parts); a file past one is
+// damaged or made to exhaust the reader, and is refused as a whole.
+struct TPrefsLimits
+{
+    static constexpr qint64 MaxFileBytes = 32 * 1024 * 1024;
+    static constexpr qsizetype MaxLines = 1000000;
+    static constexpr qsizetype MaxLineLength = 4 * 1024 * 1024;
+    static constexpr qsizetype MaxValues = 500000;
+    static constexpr qsizetype MaxKeyParts = 64;
+    // Every node keeps its whole dotted key, so long keys with many parts cost the square of
+    // their length; this caps the characters of all of them together.
+    static constexpr qint64 MaxNodePathChars = 32 * 1024 * 1024;
+};
+
 // What an account import did, by the source's account keys.
 struct TAccountImport
 {
@@ -38,6 +53,13 @@ public:
 private:
     QString m_message;
     QString m_fileName;
+};
+
+// Raised when a preference file passes one of TPrefsLimits.
+class EPrefsFileDamaged : public EKavorenError
+{
+public:
+    EPrefsFileDamaged(const QString& fileName, const QString& detail);
 };
 
 // One user_pref entry: the key's last part and the value, attached to the node of the rest of
@@ -101,6 +123,8 @@ public:
     TTBPrefsNode* Find(const QString& name) const;
     // Removes and releases the node with its subtree; true when it was in the list.
     bool Remove(const TTBPrefsNode* node);
+    // Hands every node over to the caller and leaves the list empty.
+    Items TakeAll();
 
     Items::const_iterator begin() const { return m_items.begin(); }
     Items::const_iterator end() const { return m_items.end(); }
@@ -116,6 +140,12 @@ private:
 class TTBPrefsNode
 {
 public:
+    TTBPrefsNode() = default;
+    // Tears the subtree down without recursing, however deep it is.
+    ~TTBPrefsNode();
+    TTBPrefsNode(const TTBPrefsNode&) = delete;
+    TTBPrefsNode& operator=(const TTBPrefsNode&) = delete;
+
     TTBPrefsNode* Parent = nullptr;
     QString Name; // key part as first seen
     QString Path; // full dotted key
@@ -127,9 +157,15 @@ public:
 class TTBPrefsFile
 {
 public:
-    // Reads and parses the file; throws EPrefsFileNotFound when it does not exist.
+    // Reads and parses the file; throws EPrefsFileNotFound when it does not exist and
+    // EPrefsFileDamaged when it passes TPrefsLimits.
     explicit TTBPrefsFile(const QString& fileName);
-    static std::unique_ptr<TTBPrefsFile> CreateFromLines(const QStringList& lines);
+    // sourceName names the lines in an EPrefsFileDamaged.
+    static std::unique_ptr<TTBPrefsFile> CreateFromLines(const QStringList& lines,
+                                                         const QString& sourceName = QString());
+    // The file's bytes as read from elsewhere (an archive entry), checked before they are split.
+    static std::unique_ptr<TTBPrefsFile> CreateFromBytes(const QByteArray& bytes,
+                                                         const QString& sourceName);
     // A new file from the lines as read, without later edits.
     std::unique_ptr<TTBPrefsFile> Clone() const;
 
@@ -200,6 +236,7 @@ public:
 
 private:
     TTBPrefsFile() = default;
+    void SetText(const QString& text);
     void Parse();
     void AttachValue(std::unique_ptr<TTBPrefsValue> value, TTBPrefsNode*& lastNode);
     bool SetValueText(const QString& key, const QString& name, uint8_t kind, const QString& text);
@@ -208,4 +245,7 @@ private:
     QString CopyOutgoingServer(const TTBPrefsFile& source, const QString& sourceKey,
                                const QStringList& reserved);
     void AddToAccountList(const QStringList& accounts);
+
+    QString m_sourceName; // for EPrefsFileDamaged
+    qint64 m_nodePathChars = 0;
 };

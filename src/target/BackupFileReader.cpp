@@ -1,6 +1,7 @@
 #include "target/BackupFileReader.h"
 
 #include "common/FileFunctions.h"
+#include "common/InputLimits.h"
 #include "common/WindowsVersion.h"
 #include "format/ArchiveCommentWriter.h"
 #include "target/BackupTargetApplication.h"
@@ -77,6 +78,7 @@ void TBackupFileReader::ReadInfos()
 uint8_t TBackupFileReader::Open(const QString& fileName)
 {
     Release();
+    Refusal.reset();
     State = [&]() -> uint8_t {
         if (!FileExistsQuiet(fileName))
             return bfsFileNotFound;
@@ -93,6 +95,12 @@ uint8_t TBackupFileReader::Open(const QString& fileName)
             Structure = std::make_unique<TBackupFileStructure>(m_zip);
             ReadInfos();
             CreateBackupProfile();
+        } catch (const EKavorenError& e) {
+            Release();
+            FileName = fileName;
+            if (IsInputLimitRefusal(e.MessageId()))
+                Refusal = e;
+            return bfsInfosUnreadable;
         } catch (const std::exception&) {
             Release();
             FileName = fileName;

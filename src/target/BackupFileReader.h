@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TAppProfile;
 
@@ -48,6 +49,10 @@ public:
     QString StoreRoot;
     bool ProfileIsDefault = false;
     bool IsProtected = false;
+    // What the reader refused when Open ended in bfsInfosUnreadable: a part of the backup past
+    // what its reader takes (a settings file too large, folders nested too deep). Empty when
+    // nothing was refused that way.
+    std::optional<EKavorenError> Refusal;
 
     TBackupFileReader();
     virtual ~TBackupFileReader();

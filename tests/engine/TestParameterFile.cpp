@@ -321,6 +321,9 @@ void TestParameterFile::damagedFilesAreRefused_data()
     QByteArray huge = WriteShape({});
     huge[1] = char(0xff); // the first text claims four gigabytes
     QTest::newRow("length past the end") << huge;
+    // Read no further than the limit, whatever it holds after it.
+    QTest::newRow("larger than any parameter file")
+        << WriteShape({}) + QByteArray(kParameterFileMaxBytes, '\0');
 }
 
 void TestParameterFile::damagedFilesAreRefused()

@@ -191,6 +191,13 @@ private slots:
             << "[S]\n\"K:string\"=\"one\"\n[s]\n\"K:string\"=\"two\"" << "s" << "K" << "one";
         QTest::newRow("lookups ignore case") << "[Basic]\n\"Key:string\"=\"v\"" << "BASIC"
                                              << "kEY" << "v";
+        // No ZIP comment is this long: such a text is not read at all.
+        QTest::newRow("text past the size limit")
+            << "[S]\n\"K:string\"=\"v\"\n" + QString(kInfoTextMaxChars, QLatin1Char(' ')) << "S"
+            << "K" << "<none>";
+        QTest::newRow("text at the size limit")
+            << "[S]\n\"K:string\"=\"v\"\n" + QString(kInfoTextMaxChars - 20, QLatin1Char(' '))
+            << "S" << "K" << "v";
     }
     void parsingRules()
     {

@@ -1,3 +1,4 @@
+#include "common/StringIds.h"
 #include "prefs/PrefsFile.h"
 #include "util/FakeClock.h"
 
@@ -325,6 +326,57 @@ private slots:
         QCOMPARE(ReadBytes(name), bytes);
         QCOMPARE(QFileInfo(name).lastModified(), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"prefs.js"});
+    }
+
+    // Files past a limit of the reader are refused as a whole; files at it are read.
+    void limits_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+
+        auto key = [](int parts, int partLength) {
+            QByteArrayList list;
+            for (int i = 0; i < parts; ++i)
+                list << QByteArray(partLength, char('a' + i % 26));
+            return list.join('.');
+        };
+        auto line = [](const QByteArray& key) { return "user_pref(\"" + key + "\", 1);\n"; };
+        QTest::newRow("key of 64 parts") << line(key(64, 3)) << false;
+        QTest::newRow("key of 65 parts") << line(key(65, 3)) << true;
+        QTest::newRow("key nested 10,000 deep") << line(key(10000, 1)) << true;
+        QByteArray longKeys;
+        for (int i = 0; i < 40; ++i)
+            longKeys += line(QByteArray::number(i) + '.' + key(60, 1000));
+        QTest::newRow("long keys of many parts") << longKeys << true;
+        QTest::newRow("line breaks past the line limit")
+            << QByteArray(TPrefsLimits::MaxLines + 1, '\n') << true;
+        QTest::newRow("file past the size limit")
+            << QByteArray(TPrefsLimits::MaxFileBytes + 1, ' ') << true;
+        QTest::newRow("line at the length limit")
+            << QByteArray(TPrefsLimits::MaxLineLength, ' ') + '\n' << false;
+        QTest::newRow("line past the length limit")
+            << QByteArray(TPrefsLimits::MaxLineLength + 1, ' ') + '\n' << true;
+        QByteArray values;
+        for (qsizetype i = 0; i <= TPrefsLimits::MaxValues; ++i)
+            values += "user_pref(\"v" + QByteArray::number(i) + "\", 1);\n";
+        QTest::newRow("values past the limit") << values << true;
+    }
+    void limits()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+
+        QTemporaryDir dir;
+        const QString name = dir.filePath("prefs.js");
+        WriteBytes(name, bytes);
+        try {
+            TTBPrefsFile prefs(name);
+            QVERIFY(!refused);
+        } catch (const EPrefsFileDamaged& e) {
+            QVERIFY2(refused, e.what());
+            QCOMPARE(e.MessageId(), sidMsgPrefsFileDamaged);
+            QVERIFY(e.UserText().contains(name));
+        }
     }
 
     void missingFile()
