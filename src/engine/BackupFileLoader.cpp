@@ -130,14 +130,26 @@ void TBackupFileLoader::Execute()
         return;
     }
     SetStatus(psFinishing);
-    for (TBackupCategory* category : std::as_const(m_extractedCategories))
-        category->FinishExtraction();
+    // The files are in place now: a category whose own part of the backup turns out damaged
+    // (a settings file past its reader's limits) fails alone, and the others' imports, the
+    // prefs.js that names their files and the end of the staging are still carried out.
+    bool categoryFailed = false;
+    for (TBackupCategory* category : std::as_const(m_extractedCategories)) {
+        try {
+            category->FinishExtraction();
+        } catch (const std::exception& e) {
+            categoryFailed = true;
+            Reporter().Error(sidMsgRestoreFailed, {category->CategoryID + QStringLiteral(" - ") +
+                                                   Reporter().ErrorType(e)});
+        }
+    }
     FinishCategories();
     // prefs.js last, once every file it may name is in place.
     AfterExecute();
     staging.Finish();
-    // Files the backup was to hold but did not are lost to the user: not a success.
-    if (!SizeErrorFiles.isEmpty() || HasNotFoundFiles())
+    // Files the backup was to hold but did not are lost to the user, and so is what a failed
+    // category did not import: not a success.
+    if (!SizeErrorFiles.isEmpty() || HasNotFoundFiles() || categoryFailed)
         SetStatus(psSucceededWithErrors);
     else if (HasSkippedFiles())
         SetStatus(psSucceededWithWarnings);

@@ -90,6 +90,7 @@ private slots:
     void cleanup();
     void refusedAsDamaged_data();
     void refusedAsDamaged();
+    void damagedSettingsFileFailsOnlyItsCategory();
 
 private:
     std::unique_ptr<ScratchEnvironment> m_env;
@@ -185,6 +186,28 @@ void TestKvbHostileBackups::refusedAsDamaged()
                  qPrintable(results[1].Out));
     // The restore wrote nothing: every file of the target as it was, no staging left.
     QCOMPARE(Snapshot(second), before);
+}
+
+void TestKvbHostileBackups::damagedSettingsFileFailsOnlyItsCategory()
+{
+    // The settings file is read only once the files are in place: a damaged one must end the
+    // restore with errors that name its category, and the rest of the restore must still be
+    // completed, so that the next restore finds nothing left half done.
+    const QString target = m_env->Home() + QStringLiteral("backups/");
+    QCOMPARE(Kvb({"backup", "--to", target, "--name", "full", "--no-verify"}).Code, 0);
+    const QString archive = target + QStringLiteral("full.kvb");
+    QVERIFY(EntryNames(archive).contains(QStringLiteral("PrefsData/Settings.prefs")));
+    const QStringList parts(100, QStringLiteral("k"));
+    QVERIFY(PutEntry(archive, QStringLiteral("PrefsData/Settings.prefs"),
+                     "user_pref(\"" + parts.join(QLatin1Char('.')).toUtf8() + "\", 1);\n"));
+
+    const Result restore = Kvb({"restore", archive, "--profile", "second", "--yes"});
+    QVERIFY2(restore.Code == 1, qPrintable(restore.Err));
+    QVERIFY2(restore.Err.contains(QStringLiteral("TB_Settings")), qPrintable(restore.Err));
+    QCOMPARE(Kvb({"restore", archive, "--profile", "second", "--yes", "--categories",
+                  "TB_MailTags"})
+                 .Code,
+             0);
 }
 
 QTEST_GUILESS_MAIN(TestKvbHostileBackups)
