@@ -97,3 +97,16 @@ void TBCIESiteSettings::CollectProfileFiles()
     if (KeyExists(RootKey::CurrentUser, kSiteSettingsKey))
         RegistryKeys.AddKey(RootKey::CurrentUser, kSiteSettingsKey);
 }
+
+bool CategoryExistsOnThisSystem(const TBackupCategory* category)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(category);
+    return true;
+#else
+    return !dynamic_cast<const TBCWindowsContacts*>(category) &&
+           !dynamic_cast<const TBCIEFavorites*>(category) &&
+           !dynamic_cast<const TBCIECookieSettings*>(category) &&
+           !dynamic_cast<const TBCIESiteSettings*>(category);
+#endif
+}

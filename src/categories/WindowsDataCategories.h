@@ -44,5 +44,9 @@ public:
     void CollectProfileFiles() override;
 };
 
+// Whether this system has the places category backs up: the Windows user's data exists only
+// on Windows, so the command line does not offer those categories elsewhere.
+bool CategoryExistsOnThisSystem(const TBackupCategory* category);
+
 // The Windows contacts folder, ending with "/"; empty where the system has none.
 QString WindowsContactsFolder();

@@ -1,6 +1,7 @@
 #include "cli/BackupChoices.h"
 
 #include "categories/BackupCategory.h"
+#include "categories/WindowsDataCategories.h"
 #include "common/Messages.h"
 #include "common/StringIds.h"
 #include "engine/BackupJob.h"
@@ -22,7 +23,8 @@ void TBackupChoices::Define(QCommandLineParser& parser)
         {QStringLiteral("comment"), QStringLiteral("Comment stored in the backup."),
          QStringLiteral("TEXT")},
         {QStringLiteral("categories"),
-         QStringLiteral("Comma-separated category indexes (0-23) or ids."), QStringLiteral("LIST")},
+         QStringLiteral("Comma-separated category numbers or ids (kvb categories)."),
+         QStringLiteral("LIST")},
         {QStringLiteral("level"), QStringLiteral("Compression level 0-9."), QStringLiteral("0-9")},
         {QStringLiteral("password-file"),
          QStringLiteral("Protect the backup with the first line of F."), QStringLiteral("F")},
@@ -44,11 +46,10 @@ QList<int> ParseCategoryList(const QString& list, const QStringList& categoryIDs
         for (int i = 0; !isNumber && i < categoryIDs.size() && index < 0; ++i)
             if (categoryIDs[i].compare(item, Qt::CaseInsensitive) == 0)
                 index = i;
-        if (index < 0)
+        if (index < 0 || categoryIDs[index].isEmpty())
             throw ECliExit{ecUsage, QStringLiteral("kvb: \"%1\" in --categories is no category; "
-                                                   "give 0 to %2 or a category id")
-                                        .arg(item)
-                                        .arg(categoryIDs.size() - 1)};
+                                                   "\"kvb categories\" lists them")
+                                        .arg(item)};
         indexes.append(index);
     }
     return indexes;
@@ -80,8 +81,10 @@ std::unique_ptr<TBackupJob> TBackupChoices::MakeJob(const QCommandLineParser& pa
         job->ChooseEverything();
     } else {
         QStringList ids;
-        for (int i = 0; i < profile->CategoryCount; ++i)
-            ids.append(profile->GetCategory(i)->CategoryID);
+        for (int i = 0; i < profile->CategoryCount; ++i) {
+            const TBackupCategory* category = profile->GetCategory(i);
+            ids.append(CategoryExistsOnThisSystem(category) ? category->CategoryID : QString());
+        }
         for (int index : ParseCategoryList(parser.value(QStringLiteral("categories")), ids)) {
             if (index < kMailCategoryCount)
                 job->MailGroups[index].CheckAll(true);
@@ -89,7 +92,8 @@ std::unique_ptr<TBackupJob> TBackupChoices::MakeJob(const QCommandLineParser& pa
                 job->CategoryFlags[index] = true;
             if (!job->IsCategorySelected(index)) {
                 warned = true;
-                context.Err << QStringLiteral("kvb: warning: category %1 (%2) has no data; "
+                if (context.ShowsNotes())
+                    context.Err << QStringLiteral("kvb: warning: category %1 (%2) has no data; "
                                               "skipped\n")
                                    .arg(index)
                                    .arg(ids[index]);

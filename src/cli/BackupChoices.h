@@ -25,6 +25,7 @@ public:
 };
 
 // Category indexes from a comma-separated list of indexes and category ids (in any letter
-// case); raises ECliExit 2 naming the first item that names no category. An index below 5
-// stands for a mail folder category as a whole.
+// case); raises ECliExit 2 naming the first item that names no category. An empty id stands
+// for a category this system cannot have: it is not offered. An index below 5 stands for a mail
+// folder category as a whole.
 QList<int> ParseCategoryList(const QString& list, const QStringList& categoryIDs);

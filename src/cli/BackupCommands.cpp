@@ -50,13 +50,14 @@ int TBackupCommand::Execute(const QCommandLineParser& parser, TCliContext& conte
     if (!GoOnWhileRunning(context, sidMsgAppActive) || !job->Validate())
         return ecFailed;
     QList<TLeftOutItem> leftOut;
-    const int code = RunBackupJob(*job, context, &leftOut);
+    QJsonObject result;
+    const int code = RunBackupJob(*job, context, &leftOut, &result);
     if (code == ecFailed)
         return code;
     if (parser.isSet(QStringLiteral("json"))) {
-        QJsonObject result{{QStringLiteral("file"), job->BackupPath()},
-                           {QStringLiteral("warnings"), code == ecWarnings || warned},
-                           {QStringLiteral("leftOut"), LeftOutAsJson(leftOut)}};
+        result.insert(QStringLiteral("file"), job->BackupPath());
+        result.insert(QStringLiteral("warnings"), code == ecWarnings || warned);
+        result.insert(QStringLiteral("leftOut"), LeftOutAsJson(leftOut));
         context.Out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
     } else {
         context.Out << job->BackupPath() << '\n';
@@ -146,7 +147,8 @@ int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
     const int code = RunBackupJob(job, context);
     if (code == ecDone)
         for (const QString& removed : job.DeleteOldBackups())
-            context.Err << QStringLiteral("kvb: moved old backup to the trash: %1\n").arg(removed);
+            if (context.ShowsNotes())
+                context.Err << QStringLiteral("kvb: moved old backup to the trash: %1\n").arg(removed);
     if (code != ecFailed)
         context.Out << job.BackupPath() << '\n';
     return code;

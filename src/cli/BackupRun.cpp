@@ -4,6 +4,10 @@
 #include "engine/BackupFileCreator.h"
 #include "engine/BackupJob.h"
 
+#include "format/ZipArchive.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonObject>
 
 namespace {
@@ -27,6 +31,37 @@ QString ReasonName(TLeftOutReason reason)
         return QStringLiteral("folder gone");
     }
     return QString();
+}
+
+// "kvb: 12.3 MB, 345 entries in 4.5 s (2.7 MB/s)" for the file just written.
+void ReportFigures(const QString& path, qint64 milliseconds, TCliContext& context,
+                   QJsonObject* figures)
+{
+    const qint64 size = QFileInfo(path).size();
+    qint64 entries = -1;
+    try {
+        TZipReader reader;
+        reader.Open(path);
+        entries = reader.EntryCount();
+    } catch (const std::exception&) {
+        // The figures are a courtesy: the backup itself was written and checked.
+    }
+    const double seconds = double(milliseconds) / 1000.0;
+    const double megabytes = double(size) / 1e6;
+    if (figures) {
+        figures->insert(QStringLiteral("size"), size);
+        figures->insert(QStringLiteral("entries"), entries);
+        figures->insert(QStringLiteral("seconds"), qRound(seconds * 10) / 10.0);
+    }
+    if (!context.ShowsNotes())
+        return;
+    context.Err << QStringLiteral("kvb: %1 MB, ").arg(megabytes, 0, 'f', 1);
+    if (entries >= 0)
+        context.Err << entries << " entries ";
+    context.Err << QStringLiteral("in %1 s").arg(seconds, 0, 'f', 1);
+    if (seconds > 0)
+        context.Err << QStringLiteral(" (%1 MB/s)").arg(megabytes / seconds, 0, 'f', 1);
+    context.Err << '\n';
 }
 
 } // namespace
@@ -56,17 +91,17 @@ QJsonArray LeftOutAsJson(const QList<TLeftOutItem>& items)
     return list;
 }
 
-int RunBackupJob(TBackupJob& job, TCliContext& context, QList<TLeftOutItem>* leftOut)
+int RunBackupJob(TBackupJob& job, TCliContext& context, QList<TLeftOutItem>* leftOut,
+                 QJsonObject* figures)
 {
+    QElapsedTimer clock;
+    clock.start();
     TBackupFileCreator creator;
-    if (context.ErrIsTerminal) {
-        creator.OnProgress = [&context](TBackupFileProcessor*, int percent) {
-            context.Err << QStringLiteral("\r%1%").arg(percent, 3) << Qt::flush;
-        };
-    }
+    creator.OnProgress = [&context](TBackupFileProcessor*, int percent) {
+        context.ShowProgress(percent);
+    };
     const TProcessStatus status = job.Run(creator);
-    if (context.ErrIsTerminal)
-        context.Err << '\n';
+    context.EndProgress();
     if (status == psSucceededWithErrors) {
         PrintLines(context.Err, creator.BadCRCFiles);
         PrintLines(context.Err, creator.MissingFiles);
@@ -74,12 +109,15 @@ int RunBackupJob(TBackupJob& job, TCliContext& context, QList<TLeftOutItem>* lef
     }
     // Whatever the checks found, the user learns what the backup does not hold.
     const QList<TLeftOutItem> missing = creator.LeftOut();
-    for (const TLeftOutItem& item : missing)
+    for (const TLeftOutItem& item : context.ShowsNotes() ? missing : QList<TLeftOutItem>())
         context.Err << QStringLiteral("kvb: not in the backup (%1): %2%3\n")
                            .arg(ReasonName(item.Reason), item.What,
                                 item.Detail.isEmpty() ? QString() : QStringLiteral(": ") + item.Detail);
     if (leftOut)
         *leftOut = missing;
+    const int code = ExitCodeOfStatus(status);
+    if (code != ecFailed)
+        ReportFigures(job.BackupPath(), clock.elapsed(), context, figures);
     context.Err.flush();
-    return ExitCodeOfStatus(status);
+    return code;
 }

@@ -59,8 +59,11 @@ TAppProfile* TCliContext::FindProfile(const QString& x)
 
 QString TCliContext::ReadPasswordFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const bool opened = path == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened)
         throw ECliExit{ecUsage, QStringLiteral("kvb: cannot read the password file %1: %2")
                                     .arg(path, file.errorString())};
     QString line = QString::fromUtf8(file.readLine());
@@ -71,4 +74,19 @@ QString TCliContext::ReadPasswordFile(const QString& path)
         throw ECliExit{ecUsage,
                        QStringLiteral("kvb: the password file %1 holds no password").arg(path)};
     return line;
+}
+
+void TCliContext::ShowProgress(int percent)
+{
+    if (!ErrIsTerminal || Quiet)
+        return;
+    Err << QStringLiteral("\r%1%").arg(percent, 3) << Qt::flush;
+    m_progressShown = true;
+}
+
+void TCliContext::EndProgress()
+{
+    if (m_progressShown)
+        Err << '\n';
+    m_progressShown = false;
 }

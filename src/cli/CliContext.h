@@ -40,6 +40,8 @@ public:
     QTextStream Out;
     QTextStream Err;
     bool ErrIsTerminal = false;
+    // -q: only results and errors; no progress, no warnings, no summary.
+    bool Quiet = false;
     // The absolute path of the running kvb, for the commands that make something start it.
     QString ProgramFile;
 
@@ -49,13 +51,20 @@ public:
     // The profile x names, as the application finds it (TBackupTargetApplication::
     // FindProfile). Raises ECliExit: 1 when none matches, 2 when two profiles have that name.
     TAppProfile* FindProfile(const QString& x);
-    // The first line of the file without its line end, trimmed. Raises ECliExit 2 when the
-    // file cannot be read or the password is empty.
+    // The first line of the file (standard input for "-") without its line end, trimmed.
+    // Raises ECliExit 2 when the file cannot be read or the password is empty.
     QString ReadPasswordFile(const QString& path);
+
+    // Whether notes (warnings, summaries) are printed: not with -q.
+    bool ShowsNotes() const { return !Quiet; }
+    // One updating progress line on a terminal (none with -q or without a terminal), and its end.
+    void ShowProgress(int percent);
+    void EndProgress();
 
 private:
     void LoadOptions();
 
     std::unique_ptr<TOptionsSnapshot> m_options;
+    bool m_progressShown = false;
     std::unique_ptr<TThunderbirdApplication> m_application;
 };

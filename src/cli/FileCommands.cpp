@@ -170,10 +170,7 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
     const QString password =
         PasswordForBackup(*reader, parser.value(QStringLiteral("password-file")), context);
     TArchiveTestCallbacks callbacks;
-    if (context.ErrIsTerminal)
-        callbacks.Progress = [&context](int percent) {
-            context.Err << QStringLiteral("\r%1%").arg(percent, 3) << Qt::flush;
-        };
+    callbacks.Progress = [&context](int percent) { context.ShowProgress(percent); };
     TArchiveTestResult result;
     try {
         result = TestArchive(reader->FileName, password, callbacks);
@@ -183,8 +180,7 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
                                        QString::fromUtf8(e.what())));
         return ecFailed;
     }
-    if (context.ErrIsTerminal)
-        context.Err << '\n';
+    context.EndProgress();
     // A failed test prints the report the viewer shows, so that a saved log reads the same.
     if (!result.AllPassed())
         context.Out << FileTestReport(result.BadEntries).Text() << '\n';

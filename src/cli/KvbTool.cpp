@@ -1,6 +1,7 @@
 #include "cli/KvbTool.h"
 
 #include "cli/BackupCommands.h"
+#include "cli/CategoriesCommand.h"
 #include "cli/FileCommands.h"
 #include "cli/RestoreCommand.h"
 #include "cli/ScheduleCommands.h"
@@ -20,6 +21,7 @@ std::vector<std::unique_ptr<TCliCommand>> AllCommands()
 {
     std::vector<std::unique_ptr<TCliCommand>> commands;
     commands.push_back(std::make_unique<TProfilesCommand>());
+    commands.push_back(std::make_unique<TCategoriesCommand>());
     commands.push_back(std::make_unique<TBackupCommand>());
     commands.push_back(std::make_unique<TInfoCommand>());
     commands.push_back(std::make_unique<TListCommand>());
@@ -38,18 +40,19 @@ void PrintUsage(QTextStream& stream, const std::vector<std::unique_ptr<TCliComma
     stream << "Usage: kvb <command> [options]\n\nCommands:\n";
     for (const auto& command : commands)
         stream << "  " << command->Name().leftJustified(12) << command->Summary() << '\n';
-    stream << "\n\"kvb <command> --help\" describes a command. Exit codes: 0 done, 1 failed, "
-              "2 usage, 3 done with warnings.\n";
+    stream << "\n\"kvb help <command>\" describes a command; \"kvb --version\" names this "
+              "version. Exit codes: 0 done, 1 failed, 2 usage, 3 done with warnings.\n";
 }
 
 // Puts the console message service in place for one run and the previous one back after it.
 class TConsoleMessages
 {
 public:
-    TConsoleMessages(FILE* err, bool yes)
+    TConsoleMessages(FILE* err, bool yes, bool errorsOnly)
         : m_service(yes ? TConsoleAnswerPolicy::AnswerYes : TConsoleAnswerPolicy::Fail, err),
           m_previous(SetMessageService(&m_service))
     {
+        m_service.SetErrorsOnly(errorsOnly);
     }
     ~TConsoleMessages() { SetMessageService(m_previous); }
 
@@ -57,6 +60,15 @@ private:
     ConsoleMessageService m_service;
     IMessageService* m_previous;
 };
+
+TCliCommand* FindCommand(const std::vector<std::unique_ptr<TCliCommand>>& commands,
+                         const QString& name)
+{
+    for (const auto& candidate : commands)
+        if (candidate->Name() == name)
+            return candidate.get();
+    return nullptr;
+}
 
 } // namespace
 
@@ -68,15 +80,23 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
                               ? args.value(0)
                               : QCoreApplication::applicationFilePath();
     const auto commands = AllCommands();
-    const QString name = args.value(1);
-    if (name.isEmpty() || name == QLatin1String("--help") || name == QLatin1String("-h")) {
+    QStringList commandLine = args;
+    QString name = args.value(1);
+    if (name == QLatin1String("--version")) {
+        context.Out << "kvb " << QStringLiteral(KAVOREN_VERSION_TEXT) << '\n';
+        return ecDone;
+    }
+    // "kvb help backup" is "kvb backup --help"; "kvb help" alone the list of commands.
+    if (name == QLatin1String("help") && args.size() > 2) {
+        name = args[2];
+        commandLine = {args[0], name, QStringLiteral("--help")};
+    }
+    if (name.isEmpty() || name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
         PrintUsage(name.isEmpty() ? context.Err : context.Out, commands);
         return name.isEmpty() ? ecUsage : ecDone;
     }
-    TCliCommand* command = nullptr;
-    for (const auto& candidate : commands)
-        if (candidate->Name() == name)
-            command = candidate.get();
+    TCliCommand* command = FindCommand(commands, name);
     if (!command) {
         context.Err << "kvb: unknown command \"" << name << "\"\n";
         PrintUsage(context.Err, commands);
@@ -93,7 +113,10 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
         {QStringLiteral("v"), QStringLiteral("verbose")},
         QStringLiteral("Also print the technical details of errors (the program's log)."));
     parser.addOption(verbose);
-    QStringList commandArgs = args.mid(1);
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("Print only results and errors."));
+    parser.addOption(quiet);
+    QStringList commandArgs = commandLine.mid(1);
     commandArgs[0] = QStringLiteral("kvb ") + name;
     if (!parser.parse(commandArgs)) {
         context.Err << "kvb " << name << ": " << parser.errorText() << '\n';
@@ -117,7 +140,8 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
 
     const bool yes =
         parser.optionNames().contains(QStringLiteral("yes")) && parser.isSet(QStringLiteral("yes"));
-    TConsoleMessages messages(err, yes);
+    context.Quiet = parser.isSet(quiet);
+    TConsoleMessages messages(err, yes, context.Quiet);
     int code = ecFailed;
     try {
         code = command->Execute(parser, context);

@@ -141,7 +141,7 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     }
     const TRestorePresetResult preset = plan.ApplyPreset(mode, categories);
     bool warned = !preset.WithoutData.isEmpty();
-    for (int index : preset.WithoutData)
+    for (int index : context.ShowsNotes() ? preset.WithoutData : QList<int>())
         context.Err << QStringLiteral("kvb: warning: the backup holds no data of category %1; "
                                       "skipped\n")
                            .arg(index);
@@ -152,12 +152,14 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
         if (parser.isSet(QStringLiteral("signature-folder")))
             plan.SignatureFolder = parser.value(QStringLiteral("signature-folder"));
         ShowHintMsg(sidChooseSignatureFolder);
-        context.Err << "kvb: signatures go to " << plan.SignatureFolder << '\n';
+        if (context.ShowsNotes())
+            context.Err << "kvb: signatures go to " << plan.SignatureFolder << '\n';
     }
     if (plan.IsCategorySelected(kFirefoxBookmarksCategory)) {
         for (const QString& name : plan.UnmatchedFirefoxProfiles()) {
             warned = true;
-            context.Err << "kvb: warning: Firefox profile \"" << name
+            if (context.ShowsNotes())
+                context.Err << "kvb: warning: Firefox profile \"" << name
                         << "\" has no namesake in this system; skipped\n";
         }
     }

@@ -1,5 +1,8 @@
 #include "common/ConsoleMessageService.h"
 
+#include "common/StringIds.h"
+#include "common/Strings.h"
+
 #include <QMutexLocker>
 
 namespace {
@@ -73,6 +76,12 @@ TConsoleAnswerPolicy ConsoleMessageService::Policy() const
     return m_policy;
 }
 
+void ConsoleMessageService::SetErrorsOnly(bool errorsOnly)
+{
+    QMutexLocker lock(&m_mutex);
+    m_errorsOnly = errorsOnly;
+}
+
 int ConsoleMessageService::AnswerFor(const TMessageRequest& request, TConsoleAnswerPolicy policy)
 {
     if (!request.IsQuestion())
@@ -117,6 +126,13 @@ TMessageReply ConsoleMessageService::Show(const TMessageRequest& request)
     if (request.IsQuestion())
         out += QLatin1String("  -> ") + ButtonNameOfResult(request.Buttons, reply.Result) +
                QLatin1Char('\n');
+    // Error boxes carry the exclamation mark as warnings do; their title tells them apart.
+    const bool isError = request.Icon == TMessageIcon::Stop ||
+                         (request.Style == TMessageStyle::DMDialog &&
+                          request.Kind == TDMMsgDlgType::Error) ||
+                         request.Title == GetString(sidError);
+    if (m_errorsOnly && !isError && !request.IsQuestion())
+        return reply;
     std::fputs(out.toLocal8Bit().constData(), m_stream);
     std::fflush(m_stream);
     return reply;

@@ -37,6 +37,8 @@ public:
 
     void SetPolicy(TConsoleAnswerPolicy policy);
     TConsoleAnswerPolicy Policy() const;
+    // Errors only (kvb -q): hints, warnings and information are not printed; questions are.
+    void SetErrorsOnly(bool errorsOnly);
 
     // The answer the console gives to request under policy (no output).
     static int AnswerFor(const TMessageRequest& request, TConsoleAnswerPolicy policy);
@@ -47,4 +49,5 @@ private:
     mutable QMutex m_mutex;
     TConsoleAnswerPolicy m_policy;
     FILE* m_stream;
+    bool m_errorsOnly = false;
 };

@@ -76,7 +76,8 @@ bool TBackupJob::ApplyParameterFile(const TParameterFile& file,
         CategoryFlags[i] = file.CategoryFlags[i];
 
     Target.Folder = file.BackupInfo.BackupFolder;
-    Target.FileName = AutomaticBackupFileName(file.BackupInfo.BackupFileName, now);
+    Target.FileName =
+        FreeBackupFileName(Target.Folder, AutomaticBackupFileName(file.BackupInfo.BackupFileName, now));
     Target.Comment = file.BackupInfo.Comment;
     Target.Encrypt = file.BackupInfo.Encrypt;
     Target.Password = file.BackupInfo.Encrypt ? file.BackupInfo.Password : QString();

@@ -31,6 +31,16 @@ QString AutomaticBackupFileName(const QString& baseName, const QDateTime& when)
     return baseName + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
 }
 
+QString FreeBackupFileName(const QString& folder, const QString& name)
+{
+    const QString base = IncludeTrailingBackslash(folder);
+    QString candidate = name;
+    for (int n = 2; FileExistsQuiet(base + candidate + TBackupTargetSettings::kBackupExtension);
+         ++n)
+        candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
+    return candidate;
+}
+
 bool ValidateBackupTarget(TBackupTargetSettings& settings, TJobReporter& reporter)
 {
     settings.Folder = IncludeTrailingBackslash(settings.Folder);

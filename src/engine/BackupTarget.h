@@ -31,6 +31,9 @@ QString ManualBackupFileName(const QString& profileName, const QDate& date);
 // The file name of an automatic run: the stored name and the time, "Thunderbird
 // 2011-05-03_14-05-09".
 QString AutomaticBackupFileName(const QString& baseName, const QDateTime& when);
+// name, or where folder already holds a backup of that name (two runs in one second) the first
+// free "name (2)", "name (3)"...: an automatic run never replaces a backup.
+QString FreeBackupFileName(const QString& folder, const QString& name);
 
 // The checks before a backup starts, in this order: the folder (made when missing; 2005 when
 // that fails), the file name (2000), an existing backup of that name (10263 when asked for),

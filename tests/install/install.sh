@@ -105,7 +105,8 @@ for command in $commands; do
         fail "the completion does not know the command $command"
     branch=$(grep -E "^ +([a-z]+ \| )*$command( \| [a-z]+)*\) options=" "$completion" || true)
     for option in $("$kvb" "$command" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+'); do
-        case $option in --help | --verbose) continue ;; esac
+        # Every command takes these; the completion offers them beside each command's own.
+        case $option in --help | --verbose | --quiet) continue ;; esac
         grep -qF -- "${option//-/\\-}" "$man" || fail "kvb.1 does not name $option of $command"
         # A parameter file cannot keep these, so the completion does not offer them there.
         if [ "$command" = params ] && { [ "$option" = --level ] || [ "$option" = --no-verify ]; }; then

@@ -1,0 +1,235 @@
+// kvb's everyday switches: version and help, the category list, -q, a password on standard
+// input, and automatic runs that meet in one second.
+
+#include "util/FakeClock.h"
+#include "util/FixtureProfiles.h"
+#include "util/KvbRun.h"
+#include "util/ScratchEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// Runs kvb in process with input as its standard input.
+TKvbResult KvbWithInput(const QStringList& args, const QByteArray& input)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const ssize_t written = write(pipeFds[1], input.constData(), size_t(input.size()));
+    close(pipeFds[1]);
+    const int savedStdin = dup(0);
+    dup2(pipeFds[0], 0);
+    close(pipeFds[0]);
+    TKvbResult result = written == input.size() ? RunKvbInProcess(args) : TKvbResult{};
+    dup2(savedStdin, 0);
+    close(savedStdin);
+    clearerr(stdin);
+    return result;
+}
+
+// The id of the default profile (the real fixture), as kvb profiles names it.
+QString DefaultProfileId()
+{
+    const TKvbResult result = RunKvbInProcess({"profiles", "--json"});
+    for (const QJsonValue& p : QJsonDocument::fromJson(result.Out.toUtf8())
+                                   .object()[QStringLiteral("profiles")]
+                                   .toArray())
+        if (p[QStringLiteral("default")].toBool())
+            return p[QStringLiteral("id")].toString();
+    return QString();
+}
+
+const QStringList kWindowsCategories = {"Common_WinContacts", "Common_IEFavorites",
+                                        "Common_IECookieSettings", "Common_IESiteSettings"};
+
+} // namespace
+
+class TestKvbSwitches : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void versionAndHelp_data();
+    void versionAndHelp();
+    void categoriesListsWhatThisSystemHas();
+    void quietPrintsOnlyResultsAndErrors();
+    void passwordFromStandardInput();
+    void automaticRunsInOneSecondKeepBothBackups();
+
+private:
+    std::unique_ptr<ScratchEnvironment> m_env;
+    QString m_target;
+};
+
+void TestKvbSwitches::init()
+{
+    m_env = std::make_unique<ScratchEnvironment>();
+    InstallProfiles(m_env->Home());
+    WriteProfilesIni(m_env->Home(), QStringLiteral("second"));
+    m_target = m_env->Home() + QStringLiteral("backups/");
+}
+
+void TestKvbSwitches::cleanup()
+{
+    m_env.reset();
+}
+
+void TestKvbSwitches::versionAndHelp_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QStringLiteral("kvb " KAVOREN_VERSION_TEXT "\n");
+    QTest::newRow("help") << QStringList{"help"} << 0 << QStringLiteral("categories ");
+    QTest::newRow("help backup") << QStringList{"help", "backup"} << 0
+                                 << QStringLiteral("Usage: kvb backup");
+    QTest::newRow("help categories")
+        << QStringList{"help", "categories"} << 0 << QStringLiteral("--profile");
+    QTest::newRow("quiet in a command's help")
+        << QStringList{"help", "test"} << 0 << QStringLiteral("--quiet");
+    QTest::newRow("help of no command") << QStringList{"help", "frob"} << 2 << QString();
+}
+
+void TestKvbSwitches::versionAndHelp()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, printed);
+    const TKvbResult result = RunKvbInProcess(args);
+    QCOMPARE(result.Code, code);
+    if (code == 0)
+        QVERIFY2(result.Out.contains(printed), qPrintable(result.Out));
+    else
+        QVERIFY2(result.Err.contains(QStringLiteral("frob")), qPrintable(result.Err));
+}
+
+void TestKvbSwitches::categoriesListsWhatThisSystemHas()
+{
+    const TKvbResult json =
+        RunKvbInProcess({"categories", "--json", "--profile", DefaultProfileId()});
+    QCOMPARE(json.Code, 0);
+    QStringList ids;
+    QMap<QString, bool> hasData;
+    for (const QJsonValue& c : QJsonDocument::fromJson(json.Out.toUtf8())
+                                   .object()[QStringLiteral("categories")]
+                                   .toArray()) {
+        const QString id = c[QStringLiteral("id")].toString();
+        ids.append(id);
+        hasData[id] = c[QStringLiteral("hasData")].toBool();
+        QVERIFY(!c[QStringLiteral("name")].toString().isEmpty());
+    }
+    QVERIFY2(ids.contains(QStringLiteral("TB_Addressbooks")), qPrintable(json.Out));
+    QVERIFY(hasData.value(QStringLiteral("TB_Addressbooks")));
+    for (const QString& windows : kWindowsCategories)
+        QVERIFY2(!ids.contains(windows), qPrintable(windows));
+
+    // The plain list names the same ids; without --profile it says nothing about data.
+    const TKvbResult plain = RunKvbInProcess({"categories"});
+    QCOMPARE(plain.Code, 0);
+    for (const QString& id : ids)
+        QVERIFY2(plain.Out.contains(id), qPrintable(id));
+    QVERIFY(!plain.Out.contains(QStringLiteral("(no data)")));
+
+    // What is not offered is refused, by id and by number.
+    const TKvbResult windows = RunKvbInProcess(
+        {"backup", "--to", m_target, "--name", "w", "--categories", "common_iefavorites"});
+    QCOMPARE(windows.Code, 2);
+    QVERIFY2(windows.Err.contains(QStringLiteral("\"common_iefavorites\"")) &&
+                 windows.Err.contains(QStringLiteral("kvb categories")),
+             qPrintable(windows.Err));
+    QVERIFY(!QFile::exists(m_target + QStringLiteral("w.kvb")));
+}
+
+void TestKvbSwitches::quietPrintsOnlyResultsAndErrors()
+{
+    // A category without data in the profile: a warning and exit 3 either way.
+    QString empty;
+    const QString profile = DefaultProfileId();
+    const TKvbResult list = RunKvbInProcess({"categories", "--json", "--profile", profile});
+    for (const QJsonValue& c : QJsonDocument::fromJson(list.Out.toUtf8())
+                                   .object()[QStringLiteral("categories")]
+                                   .toArray())
+        if (!c[QStringLiteral("hasData")].toBool() && empty.isEmpty())
+            empty = c[QStringLiteral("id")].toString();
+    QVERIFY2(!empty.isEmpty(), qPrintable(list.Out));
+    const QString categories = QStringLiteral("TB_Addressbooks,") + empty;
+
+    const TKvbResult loud = RunKvbInProcess({"backup", "--profile", profile, "--to", m_target,
+                                             "--name", "loud", "--categories", categories});
+    QCOMPARE(loud.Code, 3);
+    QVERIFY2(loud.Err.contains(QStringLiteral("warning")), qPrintable(loud.Err));
+    QVERIFY2(loud.Err.contains(QStringLiteral(" entries in ")), qPrintable(loud.Err));
+
+    const TKvbResult quiet =
+        RunKvbInProcess({"backup", "-q", "--profile", profile, "--to", m_target, "--name", "quiet",
+                         "--categories", categories});
+    QCOMPARE(quiet.Code, 3);
+    QCOMPARE(quiet.Err, QString());
+    QCOMPARE(quiet.Out.trimmed(), m_target + QStringLiteral("quiet.kvb"));
+
+    // Errors still show.
+    const TKvbResult failed =
+        RunKvbInProcess({"info", "-q", m_env->Home() + QStringLiteral("none.kvb")});
+    QCOMPARE(failed.Code, 1);
+    QVERIFY(!failed.Err.isEmpty());
+
+    // The figures of the summary, as JSON, are the file's.
+    const TKvbResult json =
+        RunKvbInProcess({"backup", "-q", "--profile", profile, "--to", m_target, "--name",
+                         "figures", "--categories", "TB_Addressbooks", "--json"});
+    QCOMPARE(json.Code, 0);
+    const QJsonObject result = QJsonDocument::fromJson(json.Out.toUtf8()).object();
+    QCOMPARE(result[QStringLiteral("size")].toInteger(),
+             QFileInfo(m_target + QStringLiteral("figures.kvb")).size());
+    QVERIFY(result[QStringLiteral("entries")].toInteger() > 0);
+    QVERIFY(result[QStringLiteral("seconds")].toDouble() >= 0);
+}
+
+void TestKvbSwitches::passwordFromStandardInput()
+{
+    const TKvbResult backup =
+        KvbWithInput({"backup", "--to", m_target, "--name", "p", "--categories", "TB_Addressbooks",
+                      "--password-file", "-"},
+                     "s3cret\n");
+    QCOMPARE(backup.Code, 0);
+    const QString path = m_target + QStringLiteral("p.kvb");
+    QCOMPARE(KvbWithInput({"test", path, "--password-file", "-"}, "s3cret\n").Code, 0);
+    QCOMPARE(KvbWithInput({"test", path, "--password-file", "-"}, "other\n").Code, 1);
+    QCOMPARE(KvbWithInput({"test", path, "--password-file", "-"}, "").Code, 2);
+}
+
+void TestKvbSwitches::automaticRunsInOneSecondKeepBothBackups()
+{
+    const QString job = m_env->Home() + QStringLiteral("nightly.kvp");
+    QCOMPARE(RunKvbInProcess({"params", job, "--to", m_target, "--name", "Nightly", "--categories",
+                              "TB_Addressbooks"})
+                 .Code,
+             0);
+    TFakeClock clock;
+    QStringList written;
+    for (int run = 0; run < 3; ++run) {
+        const TKvbResult result = RunKvbInProcess({"run", job});
+        QCOMPARE(result.Code, 0);
+        written.append(QFileInfo(result.Out.trimmed()).fileName());
+    }
+    QCOMPARE(written,
+             (QStringList{"Nightly 2024-03-09_14-05-06.kvb", "Nightly 2024-03-09_14-05-06 (2).kvb",
+                          "Nightly 2024-03-09_14-05-06 (3).kvb"}));
+    for (const QString& name : written)
+        QCOMPARE(RunKvbInProcess({"test", m_target + name}).Code, 0);
+}
+
+QTEST_GUILESS_MAIN(TestKvbSwitches)
+#include "TestKvbSwitches.moc"
