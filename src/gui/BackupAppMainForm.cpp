@@ -222,10 +222,54 @@ void TBackupAppMainForm::ShareRecentFolders(int count, const QString& regKey,
 
 void TBackupAppMainForm::ArrangePages(int width, int height)
 {
+    FitMainPage(width, height);
+}
+
+void TBackupAppMainForm::FitMainPage(int width, int height)
+{
+    // Two rows of two cards, all of the size the largest needs.
+    constexpr int left = 30, top = 80, columnGap = 20, rowGap = 30, bottom = 30;
+    QSize card(280, 120);
+    for (TKVBStartButton* button : m_startButtons)
+        card = card.expandedTo(button->sizeHint());
+    for (int i = 0; i < 4; ++i)
+        m_startButtons[i]->setGeometry(left + (i % 2) * (card.width() + columnGap),
+                                       top + (i / 2) * (card.height() + rowGap), card.width(),
+                                       card.height());
+    width = std::max(width, 2 * left + 2 * card.width() + columnGap);
+    height = std::max(height, kHeaderHeight + top + 2 * card.height() + rowGap + bottom);
+
+    // The menu buttons in a row after the title, as wide as their texts; before the window's
+    // own buttons, which the window grows for where the row would reach them.
+    constexpr int menuLeft = 250, menuGap = 4, minimumMenuWidth = 96, windowButtons = 78;
+    int menuRight = menuLeft;
+    for (QPushButton* button : {m_programMenuBt, m_helpMenuBt, m_extrasMenuBt}) {
+        const int buttonWidth = std::max(minimumMenuWidth, button->sizeHint().width());
+        button->setGeometry(menuRight, button->y(), buttonWidth, button->height());
+        menuRight += buttonWidth + menuGap;
+    }
+    width = std::max(width, menuRight + windowButtons);
+    ResizeWindow(width, height);
+}
+
+void TBackupAppMainForm::ResizeWindow(int width, int height)
+{
     setFixedSize(width, height);
-    const QRect place = m_mainPanel->geometry();
-    for (QWidget* area : {m_backupWizard, m_restoreWizard, m_viewerPanel, m_updatePanel})
-        area->setGeometry(place);
+    m_header->resize(width, kHeaderHeight);
+    m_minBt->move(width - 68, m_minBt->y());
+    m_closeBt->move(width - 36, m_closeBt->y());
+    m_versionLb->move(width - 130, m_versionLb->y());
+    const QRect place(0, kHeaderHeight, width, height - kHeaderHeight);
+    for (QWidget* page : {m_mainPanel, m_backupWizard, m_restoreWizard, m_viewerPanel, m_updatePanel})
+        page->setGeometry(place);
+}
+
+void TBackupAppMainForm::showEvent(QShowEvent* event)
+{
+    // The texts are translated after the window was built: fit them before it appears (never
+    // smaller than it is, so a wizard shown first keeps its room).
+    FitMainPage(this->width(), this->height());
+    QWidget::showEvent(event);
 }
 
 void TBackupAppMainForm::FitPageArea(QWidget* area)
@@ -239,13 +283,7 @@ void TBackupAppMainForm::FitPageArea(QWidget* area)
     const int height = std::max(this->height(), areaHeight + kHeaderHeight);
     if (width == this->width() && height == this->height())
         return;
-    setFixedSize(width, height);
-    m_header->resize(width, kHeaderHeight);
-    m_minBt->move(width - 68, m_minBt->y());
-    m_closeBt->move(width - 36, m_closeBt->y());
-    const QRect place(0, kHeaderHeight, width, height - kHeaderHeight);
-    for (QWidget* page : {m_mainPanel, m_backupWizard, m_restoreWizard, m_viewerPanel, m_updatePanel})
-        page->setGeometry(place);
+    ResizeWindow(width, height);
 }
 
 void TBackupAppMainForm::BindFileDrop(std::function<bool(const QString&)> accepts,
@@ -287,6 +325,7 @@ void TBackupAppMainForm::dropEvent(QDropEvent* event)
 
 void TBackupAppMainForm::ShowMainPanel()
 {
+    FitMainPage(kClientWidth, kClientHeight);
     m_mainPanel->show();
     m_mainPanel->raise();
 }

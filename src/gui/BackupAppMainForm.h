@@ -63,6 +63,7 @@ public:
     void FitPageArea(QWidget* area);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -71,6 +72,11 @@ protected:
 private:
     QAction* AddItem(QMenu* menu, const char* name, TMenuItem item);
     QWidget* AddPageArea(const char* name);
+    // Sizes the start cards and the menu buttons to their texts (translated by now), growing
+    // the window beyond width x height where they need it.
+    void FitMainPage(int width, int height);
+    // The window at this size, with the header and every page area following it.
+    void ResizeWindow(int width, int height);
     void Clip();
     // The one local file of a drag that the window takes, or empty.
     QString DroppedFile(const QMimeData* data) const;

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 void InitKavorenGuiResources();
 
@@ -83,8 +84,48 @@ void WrapToWidth(QCheckBox* box)
         }
     }
     lines << line;
+    // The height follows when the page's rows are fitted to the font.
     box->setText(lines.join(QLatin1Char('\n')));
-    box->resize(box->width(), qMax(box->height(), fm.lineSpacing() * int(lines.size()) + 6));
+}
+
+// The height w needs at the current font: a wrapped label as many lines as its text takes at its
+// width, text boxes and buttons their size hint; lists, sliders and the like keep their own.
+int NeededHeight(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->wordWrap() ? label->heightForWidth(label->width())
+                                 : label->sizeHint().height();
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w))
+        return w->sizeHint().height();
+    return w->height();
+}
+
+// Grows the widgets of page that need more height than they were placed with (a larger font)
+// and moves everything below them down by as much; widgets that start at the same height are a
+// row. Returns where the lowest widget now ends.
+int ReflowRows(QWidget* page)
+{
+    QList<QWidget*> children = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    int shift = 0;
+    int rowTop = -1;
+    int rowGrowth = 0;
+    int bottom = 0;
+    for (QWidget* child : children) {
+        if (child->y() != rowTop) {
+            shift += rowGrowth;
+            rowGrowth = 0;
+            rowTop = child->y();
+        }
+        const int growth = std::max(0, NeededHeight(child) - child->height());
+        child->setGeometry(child->x(), child->y() + shift, child->width(),
+                           child->height() + growth);
+        rowGrowth = std::max(rowGrowth, growth);
+        bottom = std::max(bottom, child->geometry().bottom());
+    }
+    return bottom;
 }
 
 } // namespace
@@ -412,14 +453,39 @@ void TKVBOptionsForm::FitTabBar()
     const int grow = need - m_tabs->width();
     setFixedSize(width() + grow, height());
     m_tabs->resize(need, m_tabs->height());
+    // What spans the page spans the wider page: texts then wrap into fewer lines.
+    const int pageRight = kTabWidth - 14;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        for (QWidget* child :
+             m_tabs->widget(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->x() + child->width() >= pageRight)
+                child->resize(child->width() + grow, child->height());
     for (QWidget* button : {static_cast<QWidget*>(m_okBt), static_cast<QWidget*>(m_cancelBt)})
         button->move(button->x() + grow, button->y());
+}
+
+void TKVBOptionsForm::FitTabPages()
+{
+    int lowest = 0;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        lowest = std::max(lowest, ReflowRows(m_tabs->widget(i)));
+    // The pages sit below the tab bar inside the frame.
+    const int available = m_tabs->height() - m_tabs->tabBar()->sizeHint().height() - 12;
+    const int grow = lowest + 1 - available;
+    if (grow <= 0)
+        return;
+    setFixedSize(width(), height() + grow);
+    m_tabs->resize(m_tabs->width(), m_tabs->height() + grow);
+    for (QWidget* below : {static_cast<QWidget*>(m_okBt), static_cast<QWidget*>(m_cancelBt),
+                           static_cast<QWidget*>(m_helpBt)})
+        below->move(below->x(), below->y() + grow);
 }
 
 void TKVBOptionsForm::showEvent(QShowEvent* event)
 {
     FitTabBar();
     FitTextsToFont();
+    FitTabPages();
     QDialog::showEvent(event);
 }
 

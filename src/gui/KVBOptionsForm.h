@@ -52,6 +52,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void FitTabBar();
+    // Gives every text the height it needs at the current font, moving what lies below it
+    // down, and grows the dialog where the pages need it.
+    void FitTabPages();
 
 private:
     QWidget* AddTab(const char* name);

@@ -4,6 +4,7 @@
 
 #include <QEnterEvent>
 #include <QPainter>
+#include <algorithm>
 #include <QStyleOptionFocusRect>
 
 TKVBStartButton::TKVBStartButton(QWidget* parent) : QAbstractButton(parent)
@@ -41,9 +42,38 @@ void TKVBStartButton::SetOverPicture(const QString& path)
     update();
 }
 
+namespace {
+
+// Picture, its margins and the text's right margin, in pixels.
+constexpr int kPicture = 64;
+constexpr int kTextLeft = 14 + kPicture + 14;
+constexpr int kTextRight = 10;
+constexpr int kTextTop = 12;
+
+} // namespace
+
+QFont TKVBStartButton::CaptionFont() const
+{
+    QFont captionFont = font();
+    captionFont.setBold(true);
+    captionFont.setPointSizeF(font().pointSizeF() * 1.25);
+    return captionFont;
+}
+
 QSize TKVBStartButton::sizeHint() const
 {
-    return {280, 96};
+    // The caption whole on one line, the sub-caption wrapped below it: at the usual font the
+    // card of the main page; larger fonts make it grow rather than cut the texts.
+    const QFontMetrics captionMetrics(CaptionFont());
+    const QFontMetrics metrics(font());
+    const int textWidth = std::max({captionMetrics.horizontalAdvance(text()) + 2,
+                                    metrics.averageCharWidth() * 24, 280 - kTextLeft - kTextRight});
+    const int subHeight =
+        metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_subCaption)
+            .height();
+    const int textHeight = captionMetrics.height() + 2 + 4 + subHeight;
+    return {kTextLeft + textWidth + kTextRight,
+            std::max(120, std::max(kPicture + 2 * kTextTop, textHeight + 2 * kTextTop))};
 }
 
 void TKVBStartButton::enterEvent(QEnterEvent* event)
@@ -76,8 +106,7 @@ void TKVBStartButton::paintEvent(QPaintEvent*)
     p.drawRoundedRect(frame, 6, 6);
 
     const QPixmap& picture = (m_over && !m_over_.isNull()) ? m_over_ : m_normal;
-    const int pic = 64;
-    const QRect picRect(14, (height() - pic) / 2, pic, pic);
+    const QRect picRect(14, (height() - kPicture) / 2, kPicture, kPicture);
     if (!picture.isNull()) {
         if (!enabled)
             p.setOpacity(0.35);
@@ -85,11 +114,9 @@ void TKVBStartButton::paintEvent(QPaintEvent*)
         p.setOpacity(1.0);
     }
 
-    const int textLeft = picRect.right() + 14;
-    const QRect textRect(textLeft, 12, width() - textLeft - 10, height() - 24);
-    QFont captionFont = font();
-    captionFont.setBold(true);
-    captionFont.setPointSizeF(font().pointSizeF() * 1.25);
+    const QRect textRect(kTextLeft, kTextTop, width() - kTextLeft - kTextRight,
+                         height() - 2 * kTextTop);
+    const QFont captionFont = CaptionFont();
     p.setFont(captionFont);
     p.setPen(enabled ? KavorenTheme::Heading(pal) : QColor(0x9aa5b1));
     const QFontMetrics fm(captionFont);

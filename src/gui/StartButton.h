@@ -26,6 +26,8 @@ public:
     void SetOverPicture(const QString& path);
 
     bool IsMouseOver() const { return m_over; }
+    // Room for the caption on one line and the sub-caption wrapped below it, never less
+    // than the main page's card at the usual font.
     QSize sizeHint() const override;
 
 protected:
@@ -34,6 +36,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QFont CaptionFont() const;
+
     QString m_subCaption;
     QString m_normalPath;
     QString m_overPath;

@@ -13,11 +13,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QApplication>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 class TestMainForm : public QObject
@@ -109,6 +113,91 @@ private slots:
                  QStringLiteral("V %1.%2")
                      .arg(p.Manager->ProgramVersion.Major)
                      .arg(p.Manager->ProgramVersion.Minor));
+    }
+
+    // At the usual font the main page is the window's own 640 x 480; at 1.5 times the cards
+    // and the menu buttons grow with their texts instead of cutting them, and nothing overlaps.
+    void mainPageFitsItsTexts_data()
+    {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("usual font") << 1.0;
+        QTest::newRow("font 1.5 times") << 1.5;
+    }
+    void mainPageFitsItsTexts()
+    {
+        QFETCH(double, fontScale);
+        const QFont usual = QApplication::font();
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() * fontScale);
+        QApplication::setFont(font);
+        auto restoreFont = qScopeGuard([&usual] { QApplication::setFont(usual); });
+        Program p({});
+        p.Manager->Run();
+        // The captions need more than the usual card at 1.5 times: the window grew for them.
+        if (fontScale == 1.0)
+            QCOMPARE(p.Main.size(), QSize(640, 480));
+        else
+            QVERIFY(p.Main.width() > 640);
+        const QRect window = p.Main.rect();
+        QList<QRect> taken;
+        for (TMainButton b : {TMainButton::Backup, TMainButton::Restore, TMainButton::AutoBackup,
+                              TMainButton::Viewer}) {
+            TKVBStartButton* button = p.Main.StartButton(b);
+            const QRect place = button->geometry().translated(button->parentWidget()->pos());
+            QVERIFY2(button->width() >= button->sizeHint().width() &&
+                         button->height() >= button->sizeHint().height(),
+                     qPrintable(button->Caption()));
+            QVERIFY2(window.contains(place), qPrintable(button->Caption()));
+            taken.append(place);
+        }
+        const QRect ownButtons = p.Main.findChild<QToolButton*>("appMinBt")->geometry();
+        for (TMenuItem m : {TMenuItem::ProgramMenu, TMenuItem::HelpMenu, TMenuItem::ExtrasMenu}) {
+            QPushButton* button = p.Main.MenuButton(m);
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+            QVERIFY2(button->geometry().right() < ownButtons.left(), qPrintable(button->text()));
+            taken.append(button->geometry());
+        }
+        for (int i = 0; i < taken.size(); ++i)
+            for (int j = i + 1; j < taken.size(); ++j)
+                QVERIFY(!taken[i].intersects(taken[j]));
+    }
+
+    // Every tab of the options dialog at the usual font and at 1.5 times: each text as high
+    // as it needs, nothing overlapping (but the spin edits that sit in their sentences' gaps)
+    // and everything inside its page.
+    void optionsPagesFitTheirTexts_data() { mainPageFitsItsTexts_data(); }
+    void optionsPagesFitTheirTexts()
+    {
+        QFETCH(double, fontScale);
+        const QFont usual = QApplication::font();
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() * fontScale);
+        QApplication::setFont(font);
+        auto restoreFont = qScopeGuard([&usual] { QApplication::setFont(usual); });
+        Program p({});
+        p.Manager->Run();
+        p.Manager->OptionsManager->OptionsToForm();
+        p.Options.show();
+        QTabWidget* tabs = p.Options.Tabs();
+        for (int t = 0; t < tabs->count(); ++t) {
+            tabs->setCurrentIndex(t);
+            QWidget* page = tabs->widget(t);
+            const QList<QWidget*> children = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            for (QWidget* child : children) {
+                const QString where = page->objectName() + '/' + child->objectName();
+                if (auto* label = qobject_cast<QLabel*>(child); label && label->wordWrap())
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(where));
+                else if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QLineEdit*>(child))
+                    QVERIFY2(child->height() >= child->sizeHint().height(), qPrintable(where));
+                QVERIFY2(page->rect().contains(child->geometry()), qPrintable(where));
+            }
+            for (QWidget* a : children)
+                for (QWidget* b : children)
+                    if (a < b && !qobject_cast<QAbstractSpinBox*>(a) && !qobject_cast<QAbstractSpinBox*>(b))
+                        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                                 qPrintable(a->objectName() + " / " + b->objectName()));
+        }
+        p.Options.hide();
     }
 
     void menuButtonsOpenTheirMenus_data()
