@@ -58,7 +58,7 @@ int TBackupCommand::Execute(const QCommandLineParser& parser, TCliContext& conte
         result.insert(QStringLiteral("file"), job->BackupPath());
         result.insert(QStringLiteral("warnings"), code == ecWarnings || warned);
         result.insert(QStringLiteral("leftOut"), LeftOutAsJson(leftOut));
-        context.Out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
+        context.PrintJson(result);
     } else {
         context.Out << job->BackupPath() << '\n';
     }
@@ -75,6 +75,7 @@ void TParamsCommand::Define(QCommandLineParser& parser)
     parser.addPositionalArgument(QStringLiteral("FILE.kvp"),
                                  QStringLiteral("The parameter file to write."));
     TBackupChoices::Define(parser);
+    parser.addOption({QStringLiteral("json"), QStringLiteral("Print the result as JSON.")});
 }
 
 int TParamsCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
@@ -107,7 +108,11 @@ int TParamsCommand::Execute(const QCommandLineParser& parser, TCliContext& conte
         reporter.Failure(e);
         return ecFailed;
     }
-    context.Out << file.FileName << '\n';
+    if (parser.isSet(QStringLiteral("json")))
+        context.PrintJson({{QStringLiteral("file"), file.FileName},
+                           {QStringLiteral("warnings"), warned}});
+    else
+        context.Out << file.FileName << '\n';
     return warned ? ecWarnings : ecDone;
 }
 
@@ -123,6 +128,7 @@ void TRunCommand::Define(QCommandLineParser& parser)
                                  QStringLiteral("Wait this long first (10 when not a number)."),
                                  QStringLiteral("[SECONDS]"));
     parser.addOption({QStringLiteral("yes"), QStringLiteral("Answer questions with yes.")});
+    parser.addOption({QStringLiteral("json"), QStringLiteral("Print the result as JSON.")});
 }
 
 int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
@@ -144,12 +150,24 @@ int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
         return ecFailed;
     if (!GoOnWhileRunning(context, sidMsgAppActiveForAutomaticBackup) || !job.Validate())
         return ecFailed;
-    const int code = RunBackupJob(job, context);
+    QList<TLeftOutItem> leftOut;
+    QJsonObject result;
+    const int code = RunBackupJob(job, context, &leftOut, &result);
+    QStringList removed;
     if (code == ecDone)
-        for (const QString& removed : job.DeleteOldBackups())
-            if (context.ShowsNotes())
-                context.Err << QStringLiteral("kvb: moved old backup to the trash: %1\n").arg(removed);
-    if (code != ecFailed)
+        removed = job.DeleteOldBackups();
+    for (const QString& file : context.ShowsNotes() ? removed : QStringList())
+        context.Err << QStringLiteral("kvb: moved old backup to the trash: %1\n").arg(file);
+    if (code == ecFailed)
+        return code;
+    if (parser.isSet(QStringLiteral("json"))) {
+        result.insert(QStringLiteral("file"), job.BackupPath());
+        result.insert(QStringLiteral("warnings"), code == ecWarnings);
+        result.insert(QStringLiteral("leftOut"), LeftOutAsJson(leftOut));
+        result.insert(QStringLiteral("removed"), QJsonArray::fromStringList(removed));
+        context.PrintJson(result);
+    } else {
         context.Out << job.BackupPath() << '\n';
+    }
     return code;
 }

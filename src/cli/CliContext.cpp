@@ -7,6 +7,7 @@
 #include "target/ThunderbirdApplication.h"
 
 #include <QFile>
+#include <QJsonDocument>
 
 TCliContext::TCliContext(FILE* out, FILE* err)
     : Out(out, QIODevice::WriteOnly), Err(err, QIODevice::WriteOnly),
@@ -89,4 +90,10 @@ void TCliContext::EndProgress()
     if (m_progressShown)
         Err << '\n';
     m_progressShown = false;
+}
+
+void TCliContext::PrintJson(const QJsonObject& result)
+{
+    Out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
+    m_jsonPrinted = true;
 }

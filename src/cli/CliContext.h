@@ -2,6 +2,7 @@
 
 #include "common/OptionsSnapshot.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -57,6 +58,11 @@ public:
 
     // Whether notes (warnings, summaries) are printed: not with -q.
     bool ShowsNotes() const { return !Quiet; }
+    // Prints a command's result as JSON (one compact line); a failure after it prints no error
+    // object, the result already says what went wrong.
+    void PrintJson(const QJsonObject& result);
+    bool JsonPrinted() const { return m_jsonPrinted; }
+
     // One updating progress line on a terminal (none with -q or without a terminal), and its end.
     void ShowProgress(int percent);
     void EndProgress();
@@ -66,5 +72,6 @@ private:
 
     std::unique_ptr<TOptionsSnapshot> m_options;
     bool m_progressShown = false;
+    bool m_jsonPrinted = false;
     std::unique_ptr<TThunderbirdApplication> m_application;
 };

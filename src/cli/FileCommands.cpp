@@ -162,6 +162,7 @@ void TTestCommand::Define(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("password-file"),
                       QStringLiteral("Password of a protected backup (first line of F)."),
                       QStringLiteral("F")});
+    AddJsonOption(parser);
 }
 
 int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
@@ -181,6 +182,12 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
         return ecFailed;
     }
     context.EndProgress();
+    if (parser.isSet(QStringLiteral("json"))) {
+        context.PrintJson({{QStringLiteral("file"), reader->FileName},
+                           {QStringLiteral("entries"), reader->Zip().EntryCount()},
+                           {QStringLiteral("damaged"), QJsonArray::fromStringList(result.BadEntries)}});
+        return result.AllPassed() ? ecDone : ecFailed;
+    }
     // A failed test prints the report the viewer shows, so that a saved log reads the same.
     if (!result.AllPassed())
         context.Out << FileTestReport(result.BadEntries).Text() << '\n';
@@ -198,9 +205,10 @@ void TCommentCommand::Define(QCommandLineParser& parser)
 {
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Backup file."));
     parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("The new comment."));
+    AddJsonOption(parser);
 }
 
-int TCommentCommand::Execute(const QCommandLineParser& parser, TCliContext&)
+int TCommentCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
 {
     auto reader = OpenBackupFile(OneFileArgument(parser, Name(), 2));
     reader->Structure->Infos->WriteString(QStringLiteral("BasicInfos"),
@@ -213,6 +221,9 @@ int TCommentCommand::Execute(const QCommandLineParser& parser, TCliContext&)
         reporter.Failure(AsKavorenError(e));
         return ecFailed;
     }
+    if (parser.isSet(QStringLiteral("json")))
+        context.PrintJson({{QStringLiteral("file"), reader->FileName},
+                           {QStringLiteral("comment"), parser.positionalArguments().at(1)}});
     return ecDone;
 }
 

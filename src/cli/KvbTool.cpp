@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,7 @@ public:
         m_service.SetErrorsOnly(errorsOnly);
     }
     ~TConsoleMessages() { SetMessageService(m_previous); }
+    TMessageRequest LastError() const { return m_service.LastError(); }
 
 private:
     ConsoleMessageService m_service;
@@ -68,6 +71,19 @@ TCliCommand* FindCommand(const std::vector<std::unique_ptr<TCliCommand>>& comman
         if (candidate->Name() == name)
             return candidate.get();
     return nullptr;
+}
+
+// A failure under --json: {"error": {"id": N, "message": "..."}} on stdout, id 0 where the
+// message is the command line's own rather than a numbered one.
+void PrintJsonError(TCliContext& context, int id, QString message)
+{
+    // The id is a field of its own: the "(Error N)" that dialogs end with is left out.
+    static const QRegularExpression prefix(QStringLiteral("^kvb( [a-z]+)?: "));
+    static const QRegularExpression errorNumber(QStringLiteral("\\s*\\(Error \\d+\\)$"));
+    message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    message = message.trimmed().remove(prefix).remove(errorNumber);
+    context.PrintJson({{QStringLiteral("error"),
+                        QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("message"), message}}}});
 }
 
 } // namespace
@@ -120,6 +136,8 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
     commandArgs[0] = QStringLiteral("kvb ") + name;
     if (!parser.parse(commandArgs)) {
         context.Err << "kvb " << name << ": " << parser.errorText() << '\n';
+        if (commandArgs.contains(QStringLiteral("--json")))
+            PrintJsonError(context, 0, parser.errorText());
         return ecUsage;
     }
     if (parser.isSet(help)) {
@@ -142,21 +160,36 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
         parser.optionNames().contains(QStringLiteral("yes")) && parser.isSet(QStringLiteral("yes"));
     context.Quiet = parser.isSet(quiet);
     TConsoleMessages messages(err, yes, context.Quiet);
+    const bool json = parser.optionNames().contains(QStringLiteral("json")) &&
+                      parser.isSet(QStringLiteral("json"));
     int code = ecFailed;
+    int errorId = 0;
+    QString errorText;
     try {
         code = command->Execute(parser, context);
     } catch (const ECliExit& exit) {
         if (!exit.Text.isEmpty())
             context.Err << exit.Text << '\n';
         code = exit.Code;
-    } catch (const EMessageNotAnswered&) {
-        context.Err << "kvb: a question needs an answer; give --yes to answer it with yes\n";
+        errorText = exit.Text;
+    } catch (const EMessageNotAnswered& question) {
+        errorText = QStringLiteral("a question needs an answer; give --yes to answer it with yes");
+        context.Err << "kvb: " << errorText << '\n';
+        errorId = question.Id();
         code = ecFailed;
     } catch (const std::exception& e) {
         // A job failure that no command turned into its own message.
         TJobReporter reporter;
         reporter.Failure(AsKavorenError(e));
         code = ecFailed;
+    }
+    if (json && (code == ecFailed || code == ecUsage) && !context.JsonPrinted()) {
+        const TMessageRequest shown = messages.LastError();
+        if (errorText.isEmpty() && !shown.Text.isEmpty()) {
+            errorId = shown.Id;
+            errorText = shown.Text;
+        }
+        PrintJsonError(context, errorId, errorText);
     }
     context.Out.flush();
     context.Err.flush();

@@ -82,6 +82,12 @@ void ConsoleMessageService::SetErrorsOnly(bool errorsOnly)
     m_errorsOnly = errorsOnly;
 }
 
+TMessageRequest ConsoleMessageService::LastError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastError;
+}
+
 int ConsoleMessageService::AnswerFor(const TMessageRequest& request, TConsoleAnswerPolicy policy)
 {
     if (!request.IsQuestion())
@@ -131,6 +137,8 @@ TMessageReply ConsoleMessageService::Show(const TMessageRequest& request)
                          (request.Style == TMessageStyle::DMDialog &&
                           request.Kind == TDMMsgDlgType::Error) ||
                          request.Title == GetString(sidError);
+    if (isError)
+        m_lastError = request;
     if (m_errorsOnly && !isError && !request.IsQuestion())
         return reply;
     std::fputs(out.toLocal8Bit().constData(), m_stream);

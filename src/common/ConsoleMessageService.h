@@ -39,6 +39,8 @@ public:
     TConsoleAnswerPolicy Policy() const;
     // Errors only (kvb -q): hints, warnings and information are not printed; questions are.
     void SetErrorsOnly(bool errorsOnly);
+    // The last error shown (id 0 and empty text before any): what kvb --json reports.
+    TMessageRequest LastError() const;
 
     // The answer the console gives to request under policy (no output).
     static int AnswerFor(const TMessageRequest& request, TConsoleAnswerPolicy policy);
@@ -50,4 +52,5 @@ private:
     TConsoleAnswerPolicy m_policy;
     FILE* m_stream;
     bool m_errorsOnly = false;
+    TMessageRequest m_lastError;
 };

@@ -66,6 +66,7 @@ private slots:
     void quietPrintsOnlyResultsAndErrors();
     void passwordFromStandardInput();
     void automaticRunsInOneSecondKeepBothBackups();
+    void jsonResultsAndErrors();
 
 private:
     std::unique_ptr<ScratchEnvironment> m_env;
@@ -229,6 +230,58 @@ void TestKvbSwitches::automaticRunsInOneSecondKeepBothBackups()
                           "Nightly 2024-03-09_14-05-06 (3).kvb"}));
     for (const QString& name : written)
         QCOMPARE(RunKvbInProcess({"test", m_target + name}).Code, 0);
+}
+
+// Every command that takes --json prints exactly one JSON document on stdout, its result or,
+// on failure, {"error": {"id", "message"}}.
+void TestKvbSwitches::jsonResultsAndErrors()
+{
+    const QString home = m_env->Home();
+    const QString backup = m_target + QStringLiteral("b.kvb");
+    const QString params = home + QStringLiteral("job.kvp");
+    struct Case
+    {
+        QStringList Args;
+        int Code;
+        QString Key;      // a key of the result, or "error"
+        int ErrorId = -1; // the error's id where one is expected
+    };
+    const Case cases[] = {
+        {{"backup", "--to", m_target, "--name", "b", "--categories", "TB_Addressbooks"}, 0, "file"},
+        {{"profiles"}, 0, "profiles"},
+        {{"categories"}, 0, "categories"},
+        {{"info", backup}, 0, "file"},
+        {{"list", backup}, 0, "categories"},
+        {{"test", backup}, 0, "damaged"},
+        {{"comment", backup, "weekly"}, 0, "comment"},
+        {{"params", params, "--to", m_target, "--categories", "TB_Addressbooks"}, 0, "file"},
+        {{"run", params}, 0, "removed"},
+        {{"restore", backup, "--profile", "second", "--yes"}, 0, "categories"},
+        // Failures: a numbered message, the command line's own words, a wrong option.
+        {{"info", home + QStringLiteral("none.kvb")}, 1, "error", 10300},
+        {{"backup", "--to", m_target, "--categories", "nope"}, 2, "error", 0},
+        {{"test", backup, "--frob"}, 2, "error", 0},
+        {{"restore", backup, "--profile", "nobody", "--yes"}, 1, "error", 0},
+    };
+    for (const Case& c : cases) {
+        const TKvbResult result = RunKvbInProcess(c.Args + QStringList{"--json"});
+        const QString what = c.Args.join(' ') + QStringLiteral(" -> ") + result.Out + result.Err;
+        QVERIFY2(result.Code == c.Code, qPrintable(what));
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(result.Out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(what));
+        QVERIFY2(object.contains(c.Key), qPrintable(what));
+        if (c.ErrorId >= 0) {
+            const QJsonObject e = object[QStringLiteral("error")].toObject();
+            QCOMPARE(e[QStringLiteral("id")].toInt(), c.ErrorId);
+            const QString message = e[QStringLiteral("message")].toString();
+            QVERIFY2(!message.isEmpty() && !message.contains(QStringLiteral("(Error")) &&
+                         !message.contains(QLatin1Char('\r')) && !message.startsWith("kvb"),
+                     qPrintable(what));
+        }
+    }
+    // The comment was written; a failed test is a result, not an error.
+    QVERIFY(RunKvbInProcess({"info", backup}).Out.contains(QStringLiteral("weekly")));
 }
 
 QTEST_GUILESS_MAIN(TestKvbSwitches)
