@@ -8,6 +8,7 @@
 #include "common/ConsoleMessageService.h"
 #include "common/KavorenError.h"
 #include "engine/JobReporter.h"
+#include "platform/Terminal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -50,8 +51,8 @@ void PrintUsage(QTextStream& stream, const std::vector<std::unique_ptr<TCliComma
 class TConsoleMessages
 {
 public:
-    TConsoleMessages(FILE* err, bool yes, bool errorsOnly)
-        : m_service(yes ? TConsoleAnswerPolicy::AnswerYes : TConsoleAnswerPolicy::Fail, err),
+    TConsoleMessages(FILE* err, TConsoleAnswerPolicy policy, bool errorsOnly)
+        : m_service(policy, err),
           m_previous(SetMessageService(&m_service))
     {
         m_service.SetErrorsOnly(errorsOnly);
@@ -159,7 +160,12 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
     const bool yes =
         parser.optionNames().contains(QStringLiteral("yes")) && parser.isSet(QStringLiteral("yes"));
     context.Quiet = parser.isSet(quiet);
-    TConsoleMessages messages(err, yes, context.Quiet);
+    // A person at a terminal is asked; a script must say --yes.
+    const TConsoleAnswerPolicy policy =
+        yes ? TConsoleAnswerPolicy::AnswerYes
+            : (context.ErrIsTerminal && IsTerminal(stdin) ? TConsoleAnswerPolicy::Ask
+                                                          : TConsoleAnswerPolicy::Fail);
+    TConsoleMessages messages(err, policy, context.Quiet);
     const bool json = parser.optionNames().contains(QStringLiteral("json")) &&
                       parser.isSet(QStringLiteral("json"));
     int code = ecFailed;

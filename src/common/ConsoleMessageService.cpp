@@ -59,8 +59,9 @@ EMessageNotAnswered::EMessageNotAnswered(uint16_t id, const QString& text)
 {
 }
 
-ConsoleMessageService::ConsoleMessageService(TConsoleAnswerPolicy policy, FILE* stream)
-    : m_policy(policy), m_stream(stream)
+ConsoleMessageService::ConsoleMessageService(TConsoleAnswerPolicy policy, FILE* stream,
+                                             FILE* input)
+    : m_policy(policy), m_stream(stream), m_input(input)
 {
 }
 
@@ -98,6 +99,7 @@ int ConsoleMessageService::AnswerFor(const TMessageRequest& request, TConsoleAns
     case TConsoleAnswerPolicy::AnswerNo:
         return FirstOf(kNegative, request.Buttons);
     case TConsoleAnswerPolicy::Fail:
+    case TConsoleAnswerPolicy::Ask:
         break;
     }
     throw EMessageNotAnswered(request.Id, request.Text);
@@ -121,6 +123,21 @@ TMessageReply ConsoleMessageService::Show(const TMessageRequest& request)
     QMutexLocker lock(&m_mutex);
     QString out = FormatForConsole(request);
     TMessageReply reply;
+    if (request.IsQuestion() && m_policy == TConsoleAnswerPolicy::Ask) {
+        // Yes only when the person says so; Enter, anything else or the end of the input is no.
+        out += QLatin1String("[y/N] ");
+        std::fputs(out.toLocal8Bit().constData(), m_stream);
+        std::fflush(m_stream);
+        char line[256] = {};
+        const bool read = std::fgets(line, sizeof line, m_input) != nullptr;
+        const QString answer = QString::fromLocal8Bit(line).trimmed().toLower();
+        const bool yes = read && (answer == QLatin1String("y") || answer == QLatin1String("yes"));
+        reply.Result = AnswerFor(request, yes ? TConsoleAnswerPolicy::AnswerYes
+                                              : TConsoleAnswerPolicy::AnswerNo);
+        if (!read)
+            std::fputs("\n", m_stream);
+        return reply;
+    }
     try {
         reply.Result = AnswerFor(request, m_policy);
     } catch (...) {

@@ -11,6 +11,7 @@ enum class TConsoleAnswerPolicy {
     AnswerYes, // the affirmative button (OK, Yes...)
     AnswerNo,  // the negative button (Cancel, No...)
     Fail,      // raise EMessageNotAnswered
+    Ask,       // a person at a terminal: "[y/N]", the answer read from the input stream
 };
 
 // Raised by the console service under the Fail policy when a question needs an answer.
@@ -31,7 +32,7 @@ class ConsoleMessageService : public IMessageService
 {
 public:
     explicit ConsoleMessageService(TConsoleAnswerPolicy policy = TConsoleAnswerPolicy::AnswerNo,
-                                   FILE* stream = stderr);
+                                   FILE* stream = stderr, FILE* input = stdin);
 
     TMessageReply Show(const TMessageRequest& request) override;
 
@@ -42,7 +43,7 @@ public:
     // The last error shown (id 0 and empty text before any): what kvb --json reports.
     TMessageRequest LastError() const;
 
-    // The answer the console gives to request under policy (no output).
+    // The answer the console gives to request under policy (no output; Ask counts as Fail).
     static int AnswerFor(const TMessageRequest& request, TConsoleAnswerPolicy policy);
     // The printed form of a message, one or more lines, each ending in "\n".
     static QString FormatForConsole(const TMessageRequest& request);
@@ -51,6 +52,7 @@ private:
     mutable QMutex m_mutex;
     TConsoleAnswerPolicy m_policy;
     FILE* m_stream;
+    FILE* m_input;
     bool m_errorsOnly = false;
     TMessageRequest m_lastError;
 };

@@ -1,6 +1,7 @@
 // kvb's everyday switches: version and help, the category list, -q, a password on standard
 // input, and automatic runs that meet in one second.
 
+#include "cli/KvbTool.h"
 #include "util/FakeClock.h"
 #include "util/FixtureProfiles.h"
 #include "util/KvbRun.h"
@@ -13,9 +14,21 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <QElapsedTimer>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
 
 // Runs kvb in process with input as its standard input.
 TKvbResult KvbWithInput(const QStringList& args, const QByteArray& input)
@@ -47,6 +60,51 @@ QString DefaultProfileId()
     return QString();
 }
 
+// kvb run on a pseudo-terminal (this program again, as kvb): the answer is typed when the
+// question's "[y/N]" shows. Returns the exit code and everything the terminal showed.
+struct TTerminalRun
+{
+    int Code = -1;
+    QByteArray Shown;
+};
+
+TTerminalRun RunOnTerminal(const QStringList& args, const QByteArray& answer)
+{
+    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
+    qputenv("KAVOREN_KVB_TERMINAL_CHILD", args.join(QLatin1Char('\n')).toLocal8Bit());
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execl(self.constData(), self.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    qunsetenv("KAVOREN_KVB_TERMINAL_CHILD");
+    TTerminalRun run;
+    if (pid < 0)
+        return run;
+    bool answered = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 200) > 0) {
+            char buffer[4096];
+            const ssize_t count = read(terminal, buffer, sizeof buffer);
+            if (count <= 0)
+                break; // the child has closed the terminal
+            run.Shown.append(buffer, count);
+        }
+        if (!answered && run.Shown.contains("[y/N]")) {
+            answered = write(terminal, answer.constData(), size_t(answer.size())) == answer.size();
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 const QStringList kWindowsCategories = {"Common_WinContacts", "Common_IEFavorites",
                                         "Common_IECookieSettings", "Common_IESiteSettings"};
 
@@ -67,6 +125,8 @@ private slots:
     void passwordFromStandardInput();
     void automaticRunsInOneSecondKeepBothBackups();
     void jsonResultsAndErrors();
+    void questionsOnATerminalAreAsked_data();
+    void questionsOnATerminalAreAsked();
 
 private:
     std::unique_ptr<ScratchEnvironment> m_env;
@@ -284,5 +344,48 @@ void TestKvbSwitches::jsonResultsAndErrors()
     QVERIFY(RunKvbInProcess({"info", backup}).Out.contains(QStringLiteral("weekly")));
 }
 
-QTEST_GUILESS_MAIN(TestKvbSwitches)
+void TestKvbSwitches::questionsOnATerminalAreAsked_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("code");
+    QTest::newRow("y replaces the backup") << QByteArray("y\n") << 0;
+    QTest::newRow("Enter keeps it") << QByteArray("\n") << 1;
+}
+
+void TestKvbSwitches::questionsOnATerminalAreAsked()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, code);
+    // A second backup of the day under the same name asks before it replaces the first.
+    const QStringList backup = {"backup", "--to", m_target, "--categories", "TB_Addressbooks"};
+    const TKvbResult first = RunKvbInProcess(backup);
+    QCOMPARE(first.Code, 0);
+    const QString path = first.Out.trimmed();
+    QFile::remove(path);
+    WriteBytes(path, "the first backup");
+
+    // Without a terminal nobody can answer: it fails and says how to answer.
+    const TKvbResult script = RunKvbInProcess(backup);
+    QCOMPARE(script.Code, 1);
+    QVERIFY2(script.Err.contains(QStringLiteral("--yes")), qPrintable(script.Err));
+
+    const TTerminalRun run = RunOnTerminal(backup, answer);
+    QVERIFY2(run.Shown.contains("[10263]") && run.Shown.contains("[y/N]"), run.Shown.constData());
+    QCOMPARE(run.Code, code);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == "the first backup", code != 0);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // Started by RunOnTerminal: kvb itself, on the terminal it was given.
+    const QString terminalChild = qEnvironmentVariable("KAVOREN_KVB_TERMINAL_CHILD");
+    if (!terminalChild.isEmpty())
+        return RunKvb(QStringList{QStringLiteral("kvb")} + terminalChild.split(QLatin1Char('\n')),
+                      stdout, stderr);
+    TestKvbSwitches test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestKvbSwitches.moc"
