@@ -7,6 +7,7 @@
 #include "cli/ScheduleCommands.h"
 #include "common/ConsoleMessageService.h"
 #include "common/KavorenError.h"
+#include "common/TerminalWording.h"
 #include "engine/JobReporter.h"
 #include "platform/Terminal.h"
 
@@ -78,11 +79,8 @@ TCliCommand* FindCommand(const std::vector<std::unique_ptr<TCliCommand>>& comman
 // message is the command line's own rather than a numbered one.
 void PrintJsonError(TCliContext& context, int id, QString message)
 {
-    // The id is a field of its own: the "(Error N)" that dialogs end with is left out.
     static const QRegularExpression prefix(QStringLiteral("^kvb( [a-z]+)?: "));
-    static const QRegularExpression errorNumber(QStringLiteral("\\s*\\(Error \\d+\\)$"));
-    message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    message = message.trimmed().remove(prefix).remove(errorNumber);
+    message = message.trimmed().remove(prefix);
     context.PrintJson({{QStringLiteral("error"),
                         QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("message"), message}}}});
 }
@@ -193,7 +191,7 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
         const TMessageRequest shown = messages.LastError();
         if (errorText.isEmpty() && !shown.Text.isEmpty()) {
             errorId = shown.Id;
-            errorText = shown.Text;
+            errorText = TerminalWording(shown.Id, shown.Text);
         }
         PrintJsonError(context, errorId, errorText);
     }

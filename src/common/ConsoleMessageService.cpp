@@ -2,6 +2,7 @@
 
 #include "common/StringIds.h"
 #include "common/Strings.h"
+#include "common/TerminalWording.h"
 
 #include <QMutexLocker>
 
@@ -43,13 +44,6 @@ QString ButtonNameOfResult(TDMMsgDlgButtons buttons, int result)
             return DMButtonName(b);
     }
     return QString::number(result);
-}
-
-QString ConsoleText(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
 }
 
 } // namespace
@@ -112,7 +106,7 @@ QString ConsoleMessageService::FormatForConsole(const TMessageRequest& request)
         line += QLatin1Char('[') + QString::number(request.Id) + QLatin1String("] ");
     if (!request.Title.isEmpty())
         line += request.Title + QLatin1String(": ");
-    line += ConsoleText(request.Text);
+    line += TerminalWording(request.Id, request.Text);
     if (!line.endsWith(QLatin1Char('\n')))
         line += QLatin1Char('\n');
     return line;

@@ -1,4 +1,5 @@
 #include "common/ConsoleMessageService.h"
+#include "common/TerminalWording.h"
 #include "common/Messages.h"
 #include "common/RegistryFunctions.h"
 #include "common/StringIds.h"
@@ -43,6 +44,8 @@ private slots:
 
     void consoleAnswersByPolicy_data();
     void consoleAnswersByPolicy();
+    void terminalWording_data();
+    void terminalWording();
     void consoleFailPolicyRaisesOnlyForQuestions();
     void defaultServiceIsConsoleAndCanBeRestored();
 
@@ -277,6 +280,43 @@ void TestMessages::consoleAnswersByPolicy()
                                 answerLine),
              qPrintable(printed));
     QVERIFY(!printed.contains(QLatin1Char('\r')));
+}
+
+void TestMessages::terminalWording_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<MessageArgs>("args");
+    QTest::addColumn<QString>("kept");    // a part of the text the terminal still shows
+    QTest::addColumn<QString>("dropped"); // a part it leaves out
+    QTest::addColumn<QString>("ending");  // how it ends
+    QTest::newRow("buttons") << 10263 << MessageArgs{} << "already exists." << "Click" << "Replace it?";
+    QTest::newRow("number once")
+        << 10300 << MessageArgs{"/b/x.kvb"} << "\n\n/b/x.kvb" << "(Error" << "/b/x.kvb";
+    QTest::newRow("restart") << 10267 << MessageArgs{"disk"} << "Error type: disk"
+                             << "restart the program" << "kvb -v shows the technical details.";
+    QTest::newRow("password") << 2768 << MessageArgs{} << "invalid!" << "enter the password"
+                              << "--password-file.";
+    QTest::newRow("question with names")
+        << 10256 << MessageArgs{"Thunderbird", "Kavoren"} << "Files that are in use" << "CANCEL"
+        << "Go on anyway?";
+    QTest::newRow("scheduled task") << 10274 << MessageArgs{"/j/a.kvp"} << "/j/a.kvp"
+                                    << "scheduled task" << "kvb run or in the timer.";
+}
+
+void TestMessages::terminalWording()
+{
+    QFETCH(int, id);
+    QFETCH(MessageArgs, args);
+    QFETCH(QString, kept);
+    QFETCH(QString, dropped);
+    QFETCH(QString, ending);
+    const QString window = FormatMessageText(GetString(uint16_t(id)), args, uint16_t(id));
+    QVERIFY(window.contains(dropped));
+    const QString terminal = TerminalWording(uint16_t(id), window);
+    QVERIFY2(terminal.contains(kept) && !terminal.contains(dropped) && terminal.endsWith(ending),
+             qPrintable(terminal));
+    QVERIFY2(!terminal.contains(QLatin1Char('\r')) && !terminal.contains(QStringLiteral("\n\n\n")),
+             qPrintable(terminal));
 }
 
 void TestMessages::consoleFailPolicyRaisesOnlyForQuestions()
