@@ -167,7 +167,11 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     if (!job.Validate() || !job.ConfirmStart())
         return ecFailed;
     TKavorenFileLoader loader;
+    loader.OnProgress = [&context](TBackupFileProcessor*, int percent) {
+        context.ShowProgress(percent);
+    };
     const TProcessStatus status = job.Run(loader);
+    context.EndProgress();
     if (status == psSucceededWithErrors || status == psSucceededWithWarnings) {
         for (const QString& line : loader.SizeErrorFiles + loader.GetSkippedReport() +
                                        loader.GetNotFoundReport())

@@ -125,6 +125,7 @@ private slots:
     void passwordFromStandardInput();
     void automaticRunsInOneSecondKeepBothBackups();
     void jsonResultsAndErrors();
+    void progressOnATerminalOnly();
     void questionsOnATerminalAreAsked_data();
     void questionsOnATerminalAreAsked();
 
@@ -342,6 +343,23 @@ void TestKvbSwitches::jsonResultsAndErrors()
     }
     // The comment was written; a failed test is a result, not an error.
     QVERIFY(RunKvbInProcess({"info", backup}).Out.contains(QStringLiteral("weekly")));
+}
+
+void TestKvbSwitches::progressOnATerminalOnly()
+{
+    const QString backup = m_target + QStringLiteral("p.kvb");
+    const QStringList backupArgs = {"backup", "--to", m_target, "--name", "p"};
+    const TTerminalRun shown = RunOnTerminal(backupArgs, QByteArray());
+    QCOMPARE(shown.Code, 0);
+    QVERIFY2(shown.Shown.contains("\r100%") && shown.Shown.contains(" entries in "),
+             shown.Shown.constData());
+    const TTerminalRun restore =
+        RunOnTerminal({"restore", backup, "--profile", "second", "--yes"}, QByteArray());
+    QCOMPARE(restore.Code, 0);
+    QVERIFY2(restore.Shown.contains("\r100%"), restore.Shown.constData());
+    // Into a file or a pipe no progress, and none with -q on a terminal.
+    QVERIFY(!RunKvbInProcess(backupArgs).Err.contains(QLatin1Char('%')));
+    QVERIFY(!RunOnTerminal(backupArgs + QStringList{"-q"}, QByteArray()).Shown.contains('%'));
 }
 
 void TestKvbSwitches::questionsOnATerminalAreAsked_data()
