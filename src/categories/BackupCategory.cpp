@@ -172,7 +172,7 @@ void TBackupCategory::FinishBackup()
 
 bool TBackupCategory::ContainsFile(const QString& name) const
 {
-    return Files.contains(name, FileNameCase());
+    return m_filesIndex.Contains(Files, name);
 }
 
 void TBackupCategory::CheckContainsFile(const QString& fileName) const

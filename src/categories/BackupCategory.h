@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FileNameIndex.h"
 #include "common/KavorenError.h"
 #include "common/RegistryFunctions.h"
 
@@ -135,6 +136,9 @@ public:
 
     // The archive of a backup profile; nullptr for a profile on disk.
     TBackupFileStructure* BackupStructure() const;
+
+private:
+    TFileNameIndex m_filesIndex;
 
 protected:
     // Raises "File does not exist in this Category: " when fileName is not one of Files.

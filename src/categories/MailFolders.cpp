@@ -276,7 +276,7 @@ int TTBMailFolders::FindInfo(const QString& fileName, bool forRestore)
     auto matches = [&](const TMailStoreProcessingInfo* info) {
         if (!info->Store || Stores.IndexOf(info->Store) < 0)
             return false;
-        if (info->SelectedFiles.contains(fileName, FileNameCase()))
+        if (info->SelectedFilesIndex.Contains(info->SelectedFiles, fileName))
             return true;
         if (!forRestore && SameFile(info->LinkedAccountsFile, fileName))
             return true;
@@ -297,9 +297,7 @@ int TTBMailFolders::FindInfo(const QString& fileName, bool forRestore)
 bool TTBMailFolders::ContainsFile(const QString& name) const
 {
     for (const auto& store : Stores) {
-        if (store->AllFiles.contains(name, FileNameCase()) ||
-            store->SpecialFiles.contains(name, FileNameCase()) ||
-            SameFile(store->LinkedAccountsFile, name))
+        if (store->HoldsFile(name) || SameFile(store->LinkedAccountsFile, name))
             return true;
     }
     return false;

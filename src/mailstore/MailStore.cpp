@@ -8,9 +8,11 @@
 #include "prefs/PrefsFile.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -39,12 +41,67 @@ int IndexOfName(const QStringList& list, const QString& name)
     return IndexOf(list, name, FileNameCase());
 }
 
-void RemoveName(QStringList& list, const QString& name)
+// The names of one folder level in their listed order, taken out one by one as the scan uses
+// them. Names equal as file names (FileNameKey) queue under one key, so that finding or taking
+// out the first one left costs constant time: a level can hold tens of thousands of folders.
+class TLevelNames
 {
-    const int i = IndexOfName(list, name);
-    if (i >= 0)
-        list.removeAt(i);
-}
+public:
+    explicit TLevelNames(const QStringList& names) : m_names(names), m_taken(names.size(), false)
+    {
+        m_byKey.reserve(names.size());
+        for (int i = 0; i < names.size(); ++i)
+            m_byKey[FileNameKey(names[i])].Indexes.push_back(i);
+    }
+
+    // The first name not taken out, or -1.
+    int First()
+    {
+        while (m_first < m_names.size() && m_taken[size_t(m_first)])
+            ++m_first;
+        return m_first < m_names.size() ? m_first : -1;
+    }
+    // The first name left that is equal to name as a file name, or -1.
+    int Find(const QString& name)
+    {
+        const auto it = m_byKey.find(FileNameKey(name));
+        if (it == m_byKey.end())
+            return -1;
+        TQueue& queue = it.value();
+        while (queue.Head < queue.Indexes.size() && m_taken[size_t(queue.Indexes[queue.Head])])
+            ++queue.Head;
+        return queue.Head < queue.Indexes.size() ? queue.Indexes[queue.Head] : -1;
+    }
+    bool Contains(const QString& name) { return Find(name) >= 0; }
+    const QString& At(int index) const { return m_names[index]; }
+    void Take(int index) { m_taken[size_t(index)] = true; }
+    void Remove(const QString& name)
+    {
+        const int i = Find(name);
+        if (i >= 0)
+            Take(i);
+    }
+    // The names left, in their order.
+    QStringList Left() const
+    {
+        QStringList left;
+        for (int i = 0; i < m_names.size(); ++i)
+            if (!m_taken[size_t(i)])
+                left.append(m_names[i]);
+        return left;
+    }
+
+private:
+    struct TQueue
+    {
+        std::vector<int> Indexes;
+        size_t Head = 0;
+    };
+    QStringList m_names;
+    std::vector<bool> m_taken;
+    QHash<QString, TQueue> m_byKey;
+    int m_first = 0;
+};
 
 QString FileNamePart(const QString& path)
 {
@@ -230,13 +287,14 @@ void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir
         throw EKavorenError(sidMsgFoldersTooDeep,
                             {Directory, QString::number(kMaxMailFolderDepth)},
                             QStringLiteral("folders nested too deep: ") + dir.left(1024));
-    QStringList files = structure.FindFiles(dir, QString(), true, 0, false);
-    QStringList subdirs;
+    TLevelNames files(structure.FindFiles(dir, QString(), true, 0, false));
+    QStringList subdirNames;
     for (const QString& name : structure.ListFolders(dir, false, true))
-        subdirs.append(StripSlash(name));
+        subdirNames.append(StripSlash(name));
+    TLevelNames subdirs(subdirNames);
 
     auto maildirOf = [&](const QString& name) {
-        return IndexOfName(subdirs, name) >= 0
+        return subdirs.Contains(name)
                && structure.DirectoryExists(dir + name + QStringLiteral("/cur/"));
     };
 
@@ -251,7 +309,7 @@ void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir
         if (maildir) {
             folder->Files.append(structure.FindFiles(dir + name + QStringLiteral("/cur/"),
                                                      QString(), false, 0, false));
-            RemoveName(subdirs, name);
+            subdirs.Remove(name);
         } else if (!mailbox.isEmpty()) {
             folder->Files.append(dir + mailbox);
         }
@@ -262,7 +320,7 @@ void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir
         const QString sbd = dir + name + kSbd + QLatin1Char('/');
         if (structure.DirectoryExists(sbd)) {
             ScanLevel(structure, sbd, folder->SubFolders, folder.get());
-            RemoveName(subdirs, name + kSbd);
+            subdirs.Remove(name + kSbd);
         }
         const QString mozmsgs = dir + name + kMozmsgs + QLatin1Char('/');
         if (structure.DirectoryExists(mozmsgs))
@@ -273,52 +331,52 @@ void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir
         list.Add(std::move(folder));
     };
 
-    while (!files.isEmpty()) {
-        const QString n = files.first();
+    for (int first = files.First(); first >= 0; first = files.First()) {
+        const QString n = files.At(first);
         if (IndexOfName(SpecialFiles, dir + n) >= 0 || IndexOfName(m_reservedFiles, dir + n) >= 0
             || n.compare(QLatin1String(kLinkedAccountsName), Qt::CaseInsensitive) == 0) {
-            files.removeFirst();
+            files.Take(first);
             continue;
         }
         QString mailbox;
         QString index;
-        const int msf = IndexOfName(files, n + kMsf);
+        const int msf = files.Find(n + kMsf);
         if (msf >= 0) {
             mailbox = n;
-            index = files[msf];
+            index = files.At(msf);
         } else if (n.endsWith(kMsf, Qt::CaseInsensitive)) {
-            const int box = IndexOfName(files, n.left(n.size() - kMsf.size()));
+            const int box = files.Find(n.left(n.size() - kMsf.size()));
             if (box >= 0)
-                mailbox = files[box];
+                mailbox = files.At(box);
             index = n;
         } else if (IsMailboxFileName(n)) {
             mailbox = n;
         } else {
-            files.removeFirst();
+            files.Take(first);
             continue;
         }
         const QString name = mailbox.isEmpty() ? index.left(index.size() - kMsf.size()) : mailbox;
         const bool maildir = mailbox.isEmpty() && maildirOf(name);
         addFolder(name, mailbox, index, mailbox.isEmpty() && !maildir, maildir);
-        files.removeFirst();
+        files.Take(first);
         if (!mailbox.isEmpty())
-            RemoveName(files, mailbox);
+            files.Remove(mailbox);
         if (!index.isEmpty())
-            RemoveName(files, index);
+            files.Remove(index);
     }
 
     // Maildir folders whose index Thunderbird has not written yet.
-    for (const QString& d : QStringList(subdirs)) {
+    for (const QString& d : subdirs.Left()) {
         if (d.endsWith(kSbd, Qt::CaseInsensitive) || d.endsWith(kMozmsgs, Qt::CaseInsensitive))
             continue;
-        if (IndexOfName(subdirs, d) >= 0 && maildirOf(d))
+        if (subdirs.Contains(d) && maildirOf(d))
             addFolder(d, QString(), QString(), false, true);
     }
 
     // In an archive a folder that held only sub-folders has no entry of its own.
     if (structure.StructureName() == QLatin1String("TBackupFileStructure")) {
-        for (const QString& d : QStringList(subdirs)) {
-            if (!d.endsWith(kSbd, Qt::CaseInsensitive) || IndexOfName(subdirs, d) < 0)
+        for (const QString& d : subdirs.Left()) {
+            if (!d.endsWith(kSbd, Qt::CaseInsensitive) || !subdirs.Contains(d))
                 continue;
             addFolder(d.left(d.size() - kSbd.size()), QString(), QString(), true, false);
         }
@@ -478,6 +536,11 @@ void TTBMailStore::CreateFromBackup(const TBackupFileStructure& structure,
         Maildir = anyMaildir(Folders);
     }
     LoadAccounts();
+}
+
+bool TTBMailStore::HoldsFile(const QString& path) const
+{
+    return m_allFilesIndex.Contains(AllFiles, path) || IndexOfName(SpecialFiles, path) >= 0;
 }
 
 TTBMailFolder* TTBMailStore::FindFolderOfFile(const QString& path) const

@@ -5,6 +5,8 @@
 // whose mail lives in a store. The same scan serves a live profile (through the file system)
 // and a backup (through the archive's entry tree).
 
+#include "common/FileNameIndex.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -155,6 +157,9 @@ public:
     // tempFolder; returns its path, or "" when nothing was written.
     QString WriteLinkedAccounts(const QString& tempFolder, const QStringList& accountKeys);
 
+    // Whether path is one of AllFiles or SpecialFiles.
+    bool HoldsFile(const QString& path) const;
+
     // The folder whose Files hold path, or nullptr.
     TTBMailFolder* FindFolderOfFile(const QString& path) const;
 
@@ -172,6 +177,7 @@ protected:
 
 private:
     std::unique_ptr<TTBPrefsFile> m_ownedPrefs;
+    TFileNameIndex m_allFilesIndex;
 };
 
 class TTBPOP3MailStore : public TTBMailStore
@@ -229,6 +235,8 @@ public:
     TTBMailStoreRestoreType RestoreType = msrtNoRestore;
     TTBMailStore* RestoreStore = nullptr;
     QString LinkedAccountsFile;
+    // Finds a file among SelectedFiles.
+    TFileNameIndex SelectedFilesIndex;
 };
 using TMailStoreProcessingInfoList = TOwnedList<TMailStoreProcessingInfo>;
 
