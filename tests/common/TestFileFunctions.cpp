@@ -1,4 +1,5 @@
 #include "common/FileFunctions.h"
+#include "common/FileNameIndex.h"
 #include "platform/Trash.h"
 #include "util/ScratchEnvironment.h"
 #include "util/ScriptedMessageService.h"
@@ -46,6 +47,59 @@ private slots:
         InstallTrash(nullptr);
         m_dir.reset();
         m_env.reset();
+    }
+
+    // Long enough to be looked up through the index, with case twins and repeated names: the
+    // index answers as a search of the list in its order does, with the file system's case rule.
+    void fileNameIndexFindsTheFirstEqualName()
+    {
+        QStringList list;
+        for (int i = 0; i < 20; ++i)
+            list << QStringLiteral("Folder %1").arg(i);
+        list << "Projekt" << "projekt" << "Folder 3" << "PROJEKT.msf" << "projekt.msf";
+        auto firstEqual = [&list](const QString& name) {
+            for (int i = 0; i < list.size(); ++i)
+                if (list[i].compare(name, FileNameCase()) == 0)
+                    return i;
+            return -1;
+        };
+        TFileNameIndex index;
+        const QStringList names = {"Folder 3",  "Projekt",   "projekt", "PROJEKT", "projekt.msf",
+                                   "Projekt.MSF", "Folder 20", "",        "Folder"};
+        for (const QString& name : names) {
+            QCOMPARE(index.IndexOf(list, name), firstEqual(name));
+            QCOMPARE(index.Contains(list, name), firstEqual(name) >= 0);
+        }
+        QCOMPARE(index.IndexOf(list, "projekt"), FileNameCase() == Qt::CaseSensitive ? 21 : 20);
+    }
+
+    // The owner changes its list between look-ups; no answer may come from an earlier state.
+    void fileNameIndexFollowsChangesOfTheList()
+    {
+        QStringList list;
+        for (int i = 0; i < 20; ++i)
+            list << QStringLiteral("Folder %1").arg(i);
+        TFileNameIndex index;
+        QCOMPARE(index.IndexOf(list, "Folder 5"), 5);
+        QVERIFY(!index.Contains(list, "Added"));
+
+        list.append("Added");
+        QCOMPARE(index.IndexOf(list, "Added"), 20);
+        list.removeFirst();
+        QCOMPARE(index.IndexOf(list, "Folder 5"), 4);
+        QCOMPARE(index.IndexOf(list, "Added"), 19);
+        list[0] = "Replaced";
+        QVERIFY(!index.Contains(list, "Folder 1"));
+        QCOMPARE(index.IndexOf(list, "Replaced"), 0);
+
+        QStringList other = list;
+        other.prepend("Other");
+        QCOMPARE(index.IndexOf(other, "Replaced"), 1);
+        QCOMPARE(index.IndexOf(list, "Replaced"), 0);
+        list = other;
+        QCOMPARE(index.IndexOf(list, "Other"), 0);
+        list.clear();
+        QVERIFY(!index.Contains(list, "Other"));
     }
 
     void fileExistsQuiet()
