@@ -18,6 +18,8 @@
 #include "engine/TargetExtraction.h"
 #include "format/ZipArchive.h"
 
+#include "BenchProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -198,53 +200,11 @@ int RunExtract(const QString& archive, const QString& target, int threads)
     const TZipReader& reader = workers.Reader();
     for (qint64 i = 0; i < reader.EntryCount(); ++i) {
         const TZipEntry entry = reader.Entry(i);
-        items.append({i, entry.Size, target + "/" + entry.Name, 0});
+        items.append({i, entry.Size, target + "/" + entry.Name, QString(), 0, std::nullopt});
     }
     TQuietExtraction events;
     ExtractToTargets(workers, items, std::nullopt, events);
     return 0;
-}
-
-struct TMeasure
-{
-    double WallS = 0;
-    double CpuS = 0;
-    long PeakKb = 0;
-    bool Ok = false;
-};
-
-TMeasure Measure(const QStringList& command, const QString& workDir = QString())
-{
-    std::vector<QByteArray> args;
-    for (const QString& a : command)
-        args.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const QByteArray dir = workDir.toLocal8Bit();
-
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!dir.isEmpty() && chdir(dir.constData()) != 0)
-            _exit(127);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    TMeasure m;
-    m.WallS = timer.nsecsElapsed() / 1e9;
-    m.CpuS = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-             usage.ru_stime.tv_usec / 1e6;
-    m.PeakKb = usage.ru_maxrss;
-    m.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return m;
 }
 
 void Print(const char* job, const char* tool, const TMeasure& m, qint64 bytes, double baseline)
