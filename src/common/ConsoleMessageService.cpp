@@ -150,7 +150,9 @@ TMessageReply ConsoleMessageService::Show(const TMessageRequest& request)
                          request.Title == GetString(sidError);
     if (isError)
         m_lastError = request;
-    if (m_errorsOnly && !isError && !request.IsQuestion())
+    // A question answered by the policy (--yes) is no error either: only the person asked on a
+    // terminal, or a question nobody can answer, needs to see it.
+    if (m_errorsOnly && !isError)
         return reply;
     std::fputs(out.toLocal8Bit().constData(), m_stream);
     std::fflush(m_stream);

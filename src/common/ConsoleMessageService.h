@@ -38,7 +38,8 @@ public:
 
     void SetPolicy(TConsoleAnswerPolicy policy);
     TConsoleAnswerPolicy Policy() const;
-    // Errors only (kvb -q): hints, warnings and information are not printed; questions are.
+    // Errors only (kvb -q): hints, warnings, information and questions answered by the policy
+    // are not printed; a question asked on the terminal or left unanswered is.
     void SetErrorsOnly(bool errorsOnly);
     // The last error shown (id 0 and empty text before any): what kvb --json reports.
     TMessageRequest LastError() const;

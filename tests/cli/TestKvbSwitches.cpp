@@ -240,6 +240,11 @@ void TestKvbSwitches::quietPrintsOnlyResultsAndErrors()
     QCOMPARE(quiet.Code, 3);
     QCOMPARE(quiet.Err, QString());
     QCOMPARE(quiet.Out.trimmed(), m_target + QStringLiteral("quiet.kvb"));
+    // A restore's questions answered by --yes do not show either.
+    const TKvbResult restore = RunKvbInProcess(
+        {"restore", "-q", m_target + QStringLiteral("quiet.kvb"), "--profile", "second", "--yes"});
+    QCOMPARE(restore.Code, 0);
+    QCOMPARE(restore.Err, QString());
 
     // Errors still show.
     const TKvbResult failed =
