@@ -4,6 +4,7 @@
 #include "engine/BackupFileCreator.h"
 #include "engine/BackupJob.h"
 
+#include "common/FileFunctions.h"
 #include "format/ZipArchive.h"
 
 #include <QElapsedTimer>
@@ -33,7 +34,7 @@ QString ReasonName(TLeftOutReason reason)
     return QString();
 }
 
-// "kvb: 12.3 MB, 345 entries in 4.5 s (2.7 MB/s)" for the file just written.
+// "kvb: 12.3 MB, 345 entries in 4.5 s (2.73 MB/s)" for the file just written.
 void ReportFigures(const QString& path, qint64 milliseconds, TCliContext& context,
                    QJsonObject* figures)
 {
@@ -47,7 +48,6 @@ void ReportFigures(const QString& path, qint64 milliseconds, TCliContext& contex
         // The figures are a courtesy: the backup itself was written and checked.
     }
     const double seconds = double(milliseconds) / 1000.0;
-    const double megabytes = double(size) / 1e6;
     if (figures) {
         figures->insert(QStringLiteral("size"), size);
         figures->insert(QStringLiteral("entries"), entries);
@@ -55,12 +55,12 @@ void ReportFigures(const QString& path, qint64 milliseconds, TCliContext& contex
     }
     if (!context.ShowsNotes())
         return;
-    context.Err << QStringLiteral("kvb: %1 MB, ").arg(megabytes, 0, 'f', 1);
+    context.Err << "kvb: " << FormatFileSize(size) << ", ";
     if (entries >= 0)
         context.Err << entries << " entries ";
     context.Err << QStringLiteral("in %1 s").arg(seconds, 0, 'f', 1);
     if (seconds > 0)
-        context.Err << QStringLiteral(" (%1 MB/s)").arg(megabytes / seconds, 0, 'f', 1);
+        context.Err << " (" << FormatFileSize(qint64(double(size) / seconds)) << "/s)";
     context.Err << '\n';
 }
 
@@ -96,6 +96,8 @@ int RunBackupJob(TBackupJob& job, TCliContext& context, QList<TLeftOutItem>* lef
 {
     QElapsedTimer clock;
     clock.start();
+    // The notes printed so far come before the job's own messages, which are written unbuffered.
+    context.Err.flush();
     TBackupFileCreator creator;
     creator.OnProgress = [&context](TBackupFileProcessor*, int percent) {
         context.ShowProgress(percent);

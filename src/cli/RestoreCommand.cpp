@@ -164,6 +164,8 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
         }
     }
 
+    // The notes above come before the job's own messages, which are written unbuffered.
+    context.Err.flush();
     if (!job.Validate() || !job.ConfirmStart())
         return ecFailed;
     TKavorenFileLoader loader;
