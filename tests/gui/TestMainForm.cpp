@@ -19,7 +19,6 @@
 #include <QSpinBox>
 #include <QApplication>
 #include <QTabWidget>
-#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
@@ -47,6 +46,22 @@ class TestMainForm : public QObject
             Manager->SetOptionsForm(&Options);
         }
         ~Program() { Manager.reset(); }
+    };
+
+    // The application's font at scale times its size while it lives.
+    class TScaledFont
+    {
+    public:
+        explicit TScaledFont(double scale) : m_usual(QApplication::font())
+        {
+            QFont font = m_usual;
+            font.setPointSizeF(m_usual.pointSizeF() * scale);
+            QApplication::setFont(font);
+        }
+        ~TScaledFont() { QApplication::setFont(m_usual); }
+
+    private:
+        const QFont m_usual;
     };
 
     static void CloseNextDialog(QDialog* dialog)
@@ -126,11 +141,7 @@ private slots:
     void mainPageFitsItsTexts()
     {
         QFETCH(double, fontScale);
-        const QFont usual = QApplication::font();
-        QFont font = usual;
-        font.setPointSizeF(usual.pointSizeF() * fontScale);
-        QApplication::setFont(font);
-        auto restoreFont = qScopeGuard([&usual] { QApplication::setFont(usual); });
+        const TScaledFont scaled(fontScale);
         Program p({});
         p.Manager->Run();
         // The captions need more than the usual card at 1.5 times: the window grew for them.
@@ -169,11 +180,7 @@ private slots:
     void optionsPagesFitTheirTexts()
     {
         QFETCH(double, fontScale);
-        const QFont usual = QApplication::font();
-        QFont font = usual;
-        font.setPointSizeF(usual.pointSizeF() * fontScale);
-        QApplication::setFont(font);
-        auto restoreFont = qScopeGuard([&usual] { QApplication::setFont(usual); });
+        const TScaledFont scaled(fontScale);
         Program p({});
         p.Manager->Run();
         p.Manager->OptionsManager->OptionsToForm();
