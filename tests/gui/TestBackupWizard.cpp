@@ -1,6 +1,7 @@
 // The backup wizard of the main window, driven through its real widgets on a copy of the real
 // profile: a manual backup to the end, pages that refuse Next, Cancel while the backup runs, and
-// a parameter file written by the wizard and run from the command line.
+// a parameter file written by the wizard and run from the command line, and the question asked
+// first when Thunderbird has the profile open.
 
 #include "app/AppManager.h"
 #include "app/OptionsManager.h"
@@ -17,6 +18,7 @@
 #include "gui/wizard/MailStoreView.h"
 #include "gui/wizard/SelectionFrames.h"
 #include "util/FixtureProfiles.h"
+#include "util/ForeignLock.h"
 #include "util/GuiProgram.h"
 #include "util/KvbRun.h"
 #include "util/RecordingDesktop.h"
@@ -81,6 +83,8 @@ private slots:
     void mailStoreViewRestoreModes();
     void parameterFileWrittenByWizardRunsUnattended();
     void parameterFileOfAVanishedProfileWaitsForTheUser();
+    void runningThunderbirdIsNamedBeforeTheBackup_data();
+    void runningThunderbirdIsNamedBeforeTheBackup();
 
 private:
     // Starts the program and the wizard in mode from the main window's start button.
@@ -486,6 +490,60 @@ void TestBackupWizard::parameterFileOfAVanishedProfileWaitsForTheUser()
     QVERIFY(run.Wizard().isVisible());
     QCOMPARE(run.PageName(), QStringLiteral("saveProfileSelectionPage"));
     QVERIFY(KvbFiles(m_target).isEmpty());
+}
+
+void TestBackupWizard::runningThunderbirdIsNamedBeforeTheBackup_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("question");
+    QTest::newRow("manual, cancelled") << false << int(mrCancel) << 10256;
+    QTest::newRow("manual, go on") << false << int(mrOk) << 10256;
+    QTest::newRow("parameter file, cancelled") << true << int(mrCancel) << 10278;
+    QTest::newRow("parameter file, go on") << true << int(mrOk) << 10278;
+}
+
+void TestBackupWizard::runningThunderbirdIsNamedBeforeTheBackup()
+{
+    QFETCH(bool, automatic);
+    QFETCH(int, answer);
+    QFETCH(int, question);
+    const QString kvp = m_env->Home() + QStringLiteral("real.kvp");
+    if (automatic)
+        QCOMPARE(RunKvbInProcess({QStringLiteral("params"), kvp, QStringLiteral("--profile"),
+                                  QStringLiteral("tb-real"), QStringLiteral("--to"), m_target})
+                     .Code,
+                 0);
+    // Thunderbird has the profile open, as its lock says.
+    ForeignLock lock(m_env->Home() + QStringLiteral(".thunderbird/tb-real/.parentlock"));
+    QVERIFY(lock.Locked());
+    m_messages->setNextAnswer(answer);
+    const bool goOn = answer == mrOk;
+
+    Program p(automatic ? QStringList{kvp} : QStringList{});
+    p.Manager->Run();
+    if (!automatic)
+        p.Main.StartButton(TMainButton::Backup)->click();
+    QCOMPARE(m_messages->shownIds().value(0), uint16_t(question));
+    const QString text = m_messages->lastRequest().Text;
+    QVERIFY2(text.contains(QStringLiteral("Thunderbird")) && !text.contains(QLatin1Char('%')),
+             qPrintable(text));
+    if (!goOn) {
+        // Nothing started: the main window waits with its start page.
+        QVERIFY(!p.Backup().WizardActive);
+        QVERIFY(p.Main.isVisible());
+        QVERIFY(!p.Main.BackupWizardArea()->isVisible());
+    } else if (!automatic) {
+        QVERIFY(p.Backup().WizardActive);
+        QCOMPARE(p.PageName(), QStringLiteral("saveProfileSelectionPage"));
+    } else {
+        // The files Thunderbird keeps open are still read: the run ends with its backup.
+        QTRY_VERIFY_WITH_TIMEOUT(!p.Main.isVisible(), kWaitMs);
+    }
+    const QStringList files = KvbFiles(m_target);
+    QCOMPARE(files.size(), automatic && goOn ? 1 : 0);
+    if (!files.isEmpty())
+        QCOMPARE(RunKvbInProcess({QStringLiteral("test"), m_target + files.first()}).Code, 0);
 }
 
 QTEST_MAIN(TestBackupWizard)
