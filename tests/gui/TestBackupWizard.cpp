@@ -1,5 +1,5 @@
 // The backup wizard of the main window, driven through its real widgets on a copy of the real
-// profile: a manual backup to the end, pages that refuse Next, Cancel while the backup runs, and
+// profile: a manual backup to the end, pages that refuse Next, Cancel while the backup runs,
 // a parameter file written by the wizard and run from the command line, and the question asked
 // first when Thunderbird has the profile open.
 
