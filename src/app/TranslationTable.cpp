@@ -61,8 +61,10 @@ QList<TTranslationEntry> RestoreWizardTexts()
         {"loadBackupFileCB", K::LabelColon, 1105, {}},
         {"loadTargetProfileCB", K::LabelColon, 1106, {}},
         {"loadCompletePage", K::SubTitle, 10804, {}},
-        {"loadCompletePageFolderCap", K::CaptionColon, 1089, {}},
+        // The backup wizard's "Save under location" would misname the folder a restore reads.
+        {"loadCompletePageFolderCap", K::CaptionColon, 10812, {}},
         {"loadCompletePageFilenameCap", K::CaptionColon, 1090, {}},
+        {"loadCompletePageProfileCap", K::CaptionColon, 1106, {}},
         {"loadCompletePageStatusCap", K::CaptionColon, 1095, {}},
     };
 }
@@ -232,5 +234,5 @@ QList<TTranslationEntry> KVBOptionsFormTexts()
 QList<uint16_t> KVBMailStoreViewTextIds()
 {
     return {24020, 24021, 24022, 24023, 24024, 10088, 24465, 24466, 24467, 24468,
-            24469, 1186,  1132,  1187,  1188,  1189,  1192,  1195,  1194,  1204};
+            24469, 1186,  1132,  1187,  1188,  1189,  1192,  1195,  1194,  1204, 10813};
 }

@@ -329,6 +329,8 @@ const TStringTableEntry kStringTable[] = {
     {10809, "Accounts added: %u, accounts of the profile used: %u"},
     {10810, "Mail folders: %u, files: %u (%s)"},
     {10811, "Warnings: %u (listed in the report)"},
+    {10812, "Backup folder"},
+    {10813, "Folder of the new mail store"},
     {10820, "Please choose the backup file whose data you would like to load:"},
     {10850, "Included data"},
     {10851, "Detail information"},

@@ -167,6 +167,8 @@ QWidget* TBackupAppMainForm::AddPageArea(const char* name)
     auto* area = new QWidget(this);
     area->setObjectName(QString::fromLatin1(name));
     area->setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight);
+    // A page covers the one it is shown over wherever its own widgets leave room.
+    area->setAutoFillBackground(true);
     return area;
 }
 
@@ -284,6 +286,12 @@ void TBackupAppMainForm::FitPageArea(QWidget* area)
     if (width == this->width() && height == this->height())
         return;
     ResizeWindow(width, height);
+}
+
+void TBackupAppMainForm::FitPageAreaOf(IMainForm* form, QWidget* area)
+{
+    if (auto* main = dynamic_cast<TBackupAppMainForm*>(form))
+        main->FitPageArea(area);
 }
 
 void TBackupAppMainForm::BindFileDrop(std::function<bool(const QString&)> accepts,

@@ -61,6 +61,8 @@ public:
     // Grows the window (never below its own size) until area's layout fits: at a large system
     // font the wizards need more room than the main page.
     void FitPageArea(QWidget* area);
+    // FitPageArea on the program's main window, where form is one.
+    static void FitPageAreaOf(IMainForm* form, QWidget* area);
 
 protected:
     void showEvent(QShowEvent* event) override;

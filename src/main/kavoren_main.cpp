@@ -13,6 +13,7 @@
 #include "gui/backup/WizardScreenshots.h"
 #include "gui/restore/RestoreManager.h"
 #include "gui/restore/RestoreScreenshots.h"
+#include "gui/viewer/ViewerScreenshots.h"
 #include "gui/viewer/ViewerManager.h"
 #include "platform/Desktop.h"
 
@@ -29,8 +30,8 @@
 namespace {
 
 // Development aid: with KAVOREN_SCREENSHOTS=<folder> the program saves pictures of the main
-// window, of every options tab and of every page of the backup and restore wizards into that
-// folder and ends.
+// window, of every options tab, of every page of the backup and restore wizards and of every tab
+// of the viewer into that folder and ends.
 void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOptionsForm& options,
                      TBackupAppManager& manager)
 {
@@ -52,6 +53,7 @@ void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOption
     options.hide();
     SaveBackupWizardScreenshots(folder, manager, main);
     SaveRestoreWizardScreenshots(folder, manager, main);
+    SaveViewerScreenshots(folder, manager, main);
 }
 
 void UseDarkPalette(QApplication& app)

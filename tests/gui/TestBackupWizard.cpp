@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QSemaphore>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <atomic>
@@ -421,6 +422,32 @@ void TestBackupWizard::mailStoreViewRestoreModes()
     QVERIFY(imap.CheckCount() > 0);
     QVERIFY(!imap.IsFolderChecked(first));
     QCOMPARE(imapView.NodeOf(first)->checkState(0), Qt::Unchecked);
+
+    // A new store: its folder is typed or chosen; the chooser starts where the proposed folder
+    // would be made and a cancelled choice changes nothing.
+    imapView.SetNewStoreProposal(
+        [&](const TMailStoreChoice&) { return m_env->Home() + QStringLiteral("new/ImapMail/x/"); });
+    imapView.RestoreModeBox()->setCurrentIndex(2);
+    QCOMPARE(imap.RestoreType(), msrtCreateNewStoreFolder);
+    QVERIFY(imapView.NewStoreFolderButton()->isVisibleTo(&imapView));
+    QDir().mkpath(m_env->Home() + QStringLiteral("new"));
+    TRecordingDesktop desktop;
+    QString startedAt;
+    desktop.ChooseFolder = [&](const QString&, const QString& start) {
+        startedAt = start;
+        return QString();
+    };
+    imapView.NewStoreFolderButton()->click();
+    QCOMPARE(startedAt, m_env->Home() + QStringLiteral("new"));
+    QCOMPARE(imap.NewStoreFolder(), m_env->Home() + QStringLiteral("new/ImapMail/x/"));
+    desktop.ChooseFolder = [&](const QString&, const QString&) {
+        return m_env->Home() + QStringLiteral("chosen");
+    };
+    imapView.NewStoreFolderButton()->click();
+    QCOMPARE(imap.NewStoreFolder(), m_env->Home() + QStringLiteral("chosen/"));
+    QCOMPARE(desktop.FolderTitles.last(), QStringLiteral("Folder of the new mail store"));
+    imapView.RestoreModeBox()->setCurrentIndex(1);
+    QVERIFY(!imapView.NewStoreFolderButton()->isVisibleTo(&imapView));
 }
 
 void TestBackupWizard::parameterFileWrittenByWizardRunsUnattended()

@@ -8,6 +8,7 @@
 #include "gui/TranslationManager.h"
 #include "common/RegistryFunctions.h"
 #include "platform/Registry.h"
+#include "util/ScaledFont.h"
 #include "util/ScratchEnvironment.h"
 
 #include <QAction>
@@ -46,22 +47,6 @@ class TestMainForm : public QObject
             Manager->SetOptionsForm(&Options);
         }
         ~Program() { Manager.reset(); }
-    };
-
-    // The application's font at scale times its size while it lives.
-    class TScaledFont
-    {
-    public:
-        explicit TScaledFont(double scale) : m_usual(QApplication::font())
-        {
-            QFont font = m_usual;
-            font.setPointSizeF(m_usual.pointSizeF() * scale);
-            QApplication::setFont(font);
-        }
-        ~TScaledFont() { QApplication::setFont(m_usual); }
-
-    private:
-        const QFont m_usual;
     };
 
     static void CloseNextDialog(QDialog* dialog)
@@ -141,7 +126,7 @@ private slots:
     void mainPageFitsItsTexts()
     {
         QFETCH(double, fontScale);
-        const TScaledFont scaled(fontScale);
+        const ScaledFont scaled(fontScale);
         Program p({});
         p.Manager->Run();
         // The captions need more than the usual card at 1.5 times: the window grew for them.
@@ -180,7 +165,7 @@ private slots:
     void optionsPagesFitTheirTexts()
     {
         QFETCH(double, fontScale);
-        const TScaledFont scaled(fontScale);
+        const ScaledFont scaled(fontScale);
         Program p({});
         p.Manager->Run();
         p.Manager->OptionsManager->OptionsToForm();

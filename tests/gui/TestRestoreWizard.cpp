@@ -247,6 +247,7 @@ void TestRestoreWizard::restoreIntoSecondProfile()
     QCOMPARE(p.PageName(), QStringLiteral("loadCompletePage"));
     QCOMPARE(proposed, QStringList{second + QStringLiteral("signatures/")});
     QCOMPARE(pages.FileNameLb->text(), QStringLiteral("full.kvb"));
+    QCOMPARE(pages.TargetProfileLb->text(), QStringLiteral("second"));
     QVERIFY(pages.StatusLabelFrame->GetLabel(7)->isVisibleTo(&p.Wizard()));
 
     m_messages->clear();

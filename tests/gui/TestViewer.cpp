@@ -18,6 +18,7 @@
 #include "util/FixtureProfiles.h"
 #include "util/GuiProgram.h"
 #include "util/KvbRun.h"
+#include "util/ScaledFont.h"
 #include "util/ScratchEnvironment.h"
 #include "util/ScriptedMessageService.h"
 
@@ -71,6 +72,7 @@ private slots:
     void changedCommentIsWrittenIntoTheBackup();
     void deleteAsksAndMovesTheBackupToTheTrash_data();
     void deleteAsksAndMovesTheBackupToTheTrash();
+    void pageFitsALargeFont();
 
 private:
     // A backup of the fixture profile, stored uncompressed so that a test can damage it.
@@ -302,6 +304,25 @@ void TestViewer::deleteAsksAndMovesTheBackupToTheTrash()
         QVERIFY(!QFile::exists(trashed));
         QCOMPARE(viewer.FileCB->currentText(), QStringLiteral("mail.kvb"));
     }
+}
+
+void TestViewer::pageFitsALargeFont()
+{
+    const QString path = MakeBackup(QStringLiteral("large"));
+    QVERIFY(!path.isEmpty());
+    const ScaledFont scaled(1.5);
+    Program p({path});
+    p.Manager->Run();
+    QWidget* panel = p.Main.ViewerPanel();
+    QVERIFY(panel->isVisible());
+    // The window grows for the page: every row of the details at its full height.
+    const QSize need = panel->minimumSizeHint();
+    QVERIFY2(panel->width() >= need.width() && panel->height() >= need.height(),
+             qPrintable(QStringLiteral("%1x%2 for %3x%4")
+                            .arg(panel->width())
+                            .arg(panel->height())
+                            .arg(need.width())
+                            .arg(need.height())));
 }
 
 QTEST_MAIN(TestViewer)

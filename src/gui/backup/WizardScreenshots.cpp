@@ -38,7 +38,9 @@ void SaveBackupWizardScreenshots(const QString& folder, TBackupAppManager& manag
         return;
     TDMWizard* wizard = backup->BackupWizard();
     auto shoot = [&](const QString& mode) {
+        // A page shown for the first time may still have its layout request queued.
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const TDMWizardPage* page = wizard->ActivePage();
         window.grab().save(folder + QStringLiteral("/backup-%1-%2-%3.png")
                                         .arg(mode)

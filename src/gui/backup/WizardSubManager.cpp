@@ -381,8 +381,7 @@ void TBackupProcessManager::PlaceWizard(QWidget* area, QWidget* wizard)
 void TBackupProcessManager::FitWindowTo(QWidget* area)
 {
     TBackupAppManager* app = App();
-    if (auto* form = app ? dynamic_cast<TBackupAppMainForm*>(app->MainForm) : nullptr)
-        form->FitPageArea(area);
+    TBackupAppMainForm::FitPageAreaOf(app ? app->MainForm : nullptr, area);
 }
 
 void TBackupProcessManager::OfferRepeat()

@@ -311,6 +311,8 @@ void TRestoreManager::PrepareCompletePage()
     const QFileInfo file(ChosenPath());
     m_pages.FolderLb->setText(IncludeTrailingBackslash(file.absolutePath()));
     m_pages.FileNameLb->setText(file.fileName());
+    const TAppProfile* target = m_job->TargetProfile();
+    m_pages.TargetProfileLb->setText(target ? target->ProfileName : QString());
     m_pages.FileLb->clear();
     ProgressBar->setValue(0);
     StatusLabel->setText(GetString(sidReady));

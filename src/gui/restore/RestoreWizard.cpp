@@ -72,6 +72,8 @@ TKVBWizard* BuildRestoreWizard(QWidget* parent, TRestoreWizardPages& w)
     auto* doneForm = new QFormLayout;
     w.FolderLb = AddValueRow(doneForm, page, "loadCompletePageFolderCap", "loadFolderLb");
     w.FileNameLb = AddValueRow(doneForm, page, "loadCompletePageFilenameCap", "loadFileNameLb");
+    w.TargetProfileLb =
+        AddValueRow(doneForm, page, "loadCompletePageProfileCap", "loadTargetProfileLb");
     w.ZipStatusLb = AddValueRow(doneForm, page, "loadCompletePageStatusCap", "loadZipStatusLb");
     // A long folder wraps instead of widening the window.
     w.FolderLb->setWordWrap(true);

@@ -20,6 +20,7 @@ struct TRestoreWizardPages
     TTBDataSelection1Frame* DataSelectionFrame = nullptr;
     QLabel* FolderLb = nullptr;
     QLabel* FileNameLb = nullptr;
+    QLabel* TargetProfileLb = nullptr;
     QLabel* ZipStatusLb = nullptr;
     TTBStatusLabelFrame* StatusLabelFrame = nullptr;
     QProgressBar* ProgressBar = nullptr;

@@ -235,6 +235,8 @@ void TViewerManager::OpenFile(const QString& fileName)
         PathEdit->SetDirectory(folder);
         RefreshFileList();
     }
+    // At a large font the details need more room than the main page has.
+    TBackupAppMainForm::FitPageAreaOf(AppManager->MainForm, Panel);
 }
 
 void TViewerManager::ClearDisplay()

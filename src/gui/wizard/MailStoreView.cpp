@@ -3,6 +3,8 @@
 #include "app/TranslationTable.h"
 #include "common/FileFunctions.h"
 #include "common/Strings.h"
+#include "common/SystemFunctions.h"
+#include "common/TextFunctions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -78,11 +81,16 @@ TTBMailStoreFolderView::TTBMailStoreFolderView(TMailStoreChoice& choice, TTBMSWV
     m_targetCB->setObjectName(QStringLiteral("targetStoreCB"));
     m_newFolderEdit = new QLineEdit(m_restorePanel);
     m_newFolderEdit->setObjectName(QStringLiteral("newStoreFolderEdit"));
+    m_newFolderBt = new QToolButton(m_restorePanel);
+    m_newFolderBt->setObjectName(QStringLiteral("newStoreFolderBt"));
+    m_newFolderBt->setIcon(QIcon(QStringLiteral(":/images/FolderIcon.png")));
+    m_newFolderBt->setToolTip(m_texts.value(mstChooseNewStoreFolder));
     m_hintLb = new QLabel(m_restorePanel);
     m_hintLb->setWordWrap(true);
     restoreRow->addWidget(m_modeCB);
     restoreRow->addWidget(m_targetCB, 1);
     restoreRow->addWidget(m_newFolderEdit, 1);
+    restoreRow->addWidget(m_newFolderBt);
     restoreRow->addWidget(m_hintLb, 1);
     m_restorePanel->setVisible(mode == vtRestore);
     column->addWidget(m_restorePanel);
@@ -116,6 +124,7 @@ TTBMailStoreFolderView::TTBMailStoreFolderView(TMailStoreChoice& choice, TTBMSWV
             m_choice.SetNewStoreFolder(text);
             emit Changed();
         });
+        connect(m_newFolderBt, &QToolButton::clicked, this, [this] { BrowseNewStoreFolder(); });
     }
     connect(m_tree, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item) { ItemChanged(item); });
@@ -299,6 +308,17 @@ void TTBMailStoreFolderView::ModeChosen(int index)
     emit Changed();
 }
 
+void TTBMailStoreFolderView::BrowseNewStoreFolder()
+{
+    // The chooser opens where the proposed folder would be made, which need not exist yet.
+    QString start = ExcludeTrailingBackslash(m_newFolderEdit->text());
+    while (!start.isEmpty() && !QFileInfo(start).isDir() && QFileInfo(start).dir().path() != start)
+        start = QFileInfo(start).dir().path();
+    const QString folder = BrowseForFolder(m_texts.value(mstChooseNewStoreFolder), start);
+    if (!folder.isEmpty())
+        m_newFolderEdit->setText(IncludeTrailingBackslash(folder));
+}
+
 void TTBMailStoreFolderView::UpdateTargetControls()
 {
     if (m_mode != vtRestore)
@@ -309,6 +329,7 @@ void TTBMailStoreFolderView::UpdateTargetControls()
     const bool newStore = type == msrtCreateNewStoreFolder;
     m_targetCB->setVisible(toStore && haveTargets);
     m_newFolderEdit->setVisible(newStore && m_choice.OneAccountSelected());
+    m_newFolderBt->setVisible(m_newFolderEdit->isVisibleTo(this));
     QString hint;
     if (toStore && !haveTargets)
         hint = m_texts.value(mstNoTargetStore);

@@ -22,7 +22,7 @@ enum TTBMSWViewType { vtBackup = 0, vtRestore = 1, vtViewer = 2 };
 // The texts of the view, in this order: the five group titles (local, POP3, IMAP, news, RSS);
 // the four restore modes (none, import folder, override, new store); the hints "needs an
 // account" and "no existing store"; accounts, folders, no data; inbox, outbox, sent, drafts,
-// trash; the suffix of container-only folders.
+// trash; the suffix of container-only folders; the title of the new store's folder chooser.
 enum TTBMailStoreViewText {
     mstGroupTitle = 0,
     mstNoRestore = 5,
@@ -36,7 +36,8 @@ enum TTBMailStoreViewText {
     mstNoData = 13,
     mstInbox = 14,
     mstEmpty = 19,
-    mstTextCount = 20,
+    mstChooseNewStoreFolder = 20,
+    mstTextCount = 21,
 };
 
 // One mail store: a header with a tri-state box, a roll-out arrow, the store's name and what is
@@ -61,6 +62,7 @@ public:
     QComboBox* RestoreModeBox() const { return m_modeCB; }
     QComboBox* TargetStoreBox() const { return m_targetCB; }
     QLineEdit* NewStoreFolderEdit() const { return m_newFolderEdit; }
+    QToolButton* NewStoreFolderButton() const { return m_newFolderBt; }
     QLabel* HintLabel() const { return m_hintLb; }
     QTreeWidgetItem* AccountsRoot() const { return m_accountsRoot; }
     QTreeWidgetItem* FoldersRoot() const { return m_foldersRoot; }
@@ -93,6 +95,7 @@ private:
     void HeaderClicked();
     void ModeChosen(int index);
     void UpdateTargetControls();
+    void BrowseNewStoreFolder();
     void FitTreeHeight();
     bool Checkable(const TTBMailFolder* folder) const;
     QString FolderText(const TTBMailFolder* folder) const;
@@ -108,6 +111,7 @@ private:
     QComboBox* m_modeCB = nullptr;
     QComboBox* m_targetCB = nullptr;
     QLineEdit* m_newFolderEdit = nullptr;
+    QToolButton* m_newFolderBt = nullptr;
     QLabel* m_hintLb = nullptr;
     QTreeWidget* m_tree = nullptr;
     QTreeWidgetItem* m_accountsRoot = nullptr;
