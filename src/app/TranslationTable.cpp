@@ -106,6 +106,21 @@ QList<TTranslationEntry> UpdatePanelTexts()
     };
 }
 
+QList<TTranslationEntry> UpdateAssistantFrameTexts()
+{
+    return {
+        {"HeadlineLb", K::Caption, 3020, {}},
+        {"InfoTextLb", K::Caption, 3021, {}},
+        {"CurrentVersionCapLb", K::Caption, 3022, {}},
+        {"ServerVersionCapLb", K::Caption, 3023, {}},
+        {"ServerVersionDateCapLb", K::Caption, 3024, {}},
+        {"UpdateTypeCapLb", K::Caption, 3025, {}},
+        {"InfoMemoCapLb", K::Caption, 1121, {}},
+        {"updateSearchBt", K::Caption, 1169, {}},
+        {"updateDownloadBt", K::Caption, 1170, {}},
+    };
+}
+
 QList<TTranslationEntry> InfoScreenTexts()
 {
     return {

@@ -62,6 +62,8 @@ QList<TTranslationEntry> BackupWizardTexts();
 QList<TTranslationEntry> RestoreWizardTexts();
 QList<TTranslationEntry> ViewerTexts();
 QList<TTranslationEntry> UpdatePanelTexts();
+// The update assistant's own texts, put on it when it is made.
+QList<TTranslationEntry> UpdateAssistantFrameTexts();
 QList<TTranslationEntry> InfoScreenTexts();
 // appName is the mail client's name, which several options name.
 QList<TTranslationEntry> OptionsFormTexts(const QString& appName);

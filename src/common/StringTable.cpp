@@ -129,6 +129,8 @@ const TStringTableEntry kStringTable[] = {
     {3023, "Current version"},
     {3024, "Version date"},
     {3025, "Update type"},
+    {3026, "Minor"},
+    {3027, "Major"},
     {3030, "Please choose a profile:"},
     {3032, "Run RedizIdivaz"},
     {4025, "The last search for program updates was carried out %u days ago. Do you want the Update Assistant to run a new search now?"},

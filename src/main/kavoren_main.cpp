@@ -13,6 +13,7 @@
 #include "gui/backup/WizardScreenshots.h"
 #include "gui/restore/RestoreManager.h"
 #include "gui/restore/RestoreScreenshots.h"
+#include "gui/update/UpdateManager.h"
 #include "gui/viewer/ViewerScreenshots.h"
 #include "gui/viewer/ViewerManager.h"
 #include "platform/Desktop.h"
@@ -99,6 +100,7 @@ int main(int argc, char* argv[])
     SubManagerFactories().BackupManager = &MakeBackupManager;
     SubManagerFactories().RestoreManager = &MakeRestoreManager;
     SubManagerFactories().ViewerManager = &MakeViewerManager;
+    SubManagerFactories().UpdateManager = &MakeUpdateManager;
 
     const QString shots = qEnvironmentVariable("KAVOREN_SCREENSHOTS");
     // The pictures of a dark desktop: a dark palette as such a desktop hands it to the program.

@@ -3,6 +3,7 @@
 #include "gui/TranslationManager.h"
 #include "gui/backup/BackupManager.h"
 #include "gui/restore/RestoreManager.h"
+#include "gui/update/UpdateManager.h"
 #include "gui/viewer/ViewerManager.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@ GuiProgram::GuiProgram(const QStringList& args)
     SubManagerFactories().BackupManager = &MakeBackupManager;
     SubManagerFactories().RestoreManager = &MakeRestoreManager;
     SubManagerFactories().ViewerManager = &MakeViewerManager;
+    SubManagerFactories().UpdateManager = &MakeUpdateManager;
     Manager = std::make_unique<TKavorenAppManager>(
         QStringList{QCoreApplication::applicationFilePath()} + args);
     Manager->SetMainForm(&Main);

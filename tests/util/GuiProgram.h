@@ -9,8 +9,9 @@
 #include <memory>
 
 // The windows and the application manager as the program's main block builds them, with the
-// main window's real managers (translation, backup and restore wizards, viewer). args follow
-// the program's path on the command line. The manager's factories are put back when it goes.
+// main window's real managers (translation, backup and restore wizards, viewer, update panel).
+// args follow the program's path on the command line. The manager's factories are put back
+// when it goes.
 struct GuiProgram
 {
     TSubManagerFactories Saved = SubManagerFactories();
