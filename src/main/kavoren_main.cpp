@@ -14,6 +14,7 @@
 #include "gui/restore/RestoreManager.h"
 #include "gui/restore/RestoreScreenshots.h"
 #include "gui/update/UpdateManager.h"
+#include "gui/update/UpdateScreenshots.h"
 #include "gui/viewer/ViewerScreenshots.h"
 #include "gui/viewer/ViewerManager.h"
 #include "platform/Desktop.h"
@@ -31,8 +32,8 @@
 namespace {
 
 // Development aid: with KAVOREN_SCREENSHOTS=<folder> the program saves pictures of the main
-// window, of every options tab, of every page of the backup and restore wizards and of every tab
-// of the viewer into that folder and ends.
+// window, of every options tab, of every page of the backup and restore wizards, of every tab
+// of the viewer and of the update panel into that folder and ends.
 void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOptionsForm& options,
                      TBackupAppManager& manager)
 {
@@ -55,6 +56,7 @@ void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOption
     SaveBackupWizardScreenshots(folder, manager, main);
     SaveRestoreWizardScreenshots(folder, manager, main);
     SaveViewerScreenshots(folder, manager, main);
+    SaveUpdateScreenshots(folder, manager, main);
 }
 
 void UseDarkPalette(QApplication& app)

@@ -6,6 +6,7 @@
 #include "common/StringIds.h"
 #include "common/Strings.h"
 #include "common/SystemFunctions.h"
+#include "gui/NamedWidget.h"
 #include "gui/TranslationManager.h"
 
 #include <QFormLayout>
@@ -20,18 +21,10 @@ namespace {
 
 QLabel* MakeLabel(QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
+    auto* label = NewNamed<QLabel>(parent, name);
     // What the server sends is shown as it stands, never read as markup.
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
 }
 
 } // namespace
@@ -87,8 +80,8 @@ void TUpdateAssistantFrame::BuildFrame()
     column->addWidget(UpdateInfoMemo, 1);
 
     auto* buttons = new QHBoxLayout;
-    updateSearchBt = MakeButton(this, "updateSearchBt");
-    updateDownloadBt = MakeButton(this, "updateDownloadBt");
+    updateSearchBt = NewNamed<QPushButton>(this, "updateSearchBt");
+    updateDownloadBt = NewNamed<QPushButton>(this, "updateDownloadBt");
     buttons->addWidget(updateSearchBt);
     buttons->addWidget(updateDownloadBt);
     buttons->addStretch(1);

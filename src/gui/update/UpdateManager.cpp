@@ -10,6 +10,7 @@
 #include "common/TextFunctions.h"
 #include "format/FileInfoIni.h"
 #include "gui/BackupAppMainForm.h"
+#include "gui/NamedWidget.h"
 #include "gui/update/UpdateAssistantFrame.h"
 
 #include <QHBoxLayout>
@@ -78,10 +79,8 @@ void TUpdateManager::BuildPanel()
     m_frame = Frame;
     column->addWidget(Frame, 1);
     auto* buttons = new QHBoxLayout;
-    HelpBt = new QPushButton(Panel);
-    HelpBt->setObjectName(QStringLiteral("updateHelpBt"));
-    BackBt = new QPushButton(Panel);
-    BackBt->setObjectName(QStringLiteral("updateBackBt"));
+    HelpBt = NewNamed<QPushButton>(Panel, "updateHelpBt");
+    BackBt = NewNamed<QPushButton>(Panel, "updateBackBt");
     buttons->addWidget(HelpBt);
     buttons->addStretch(1);
     buttons->addWidget(BackBt);
@@ -118,8 +117,9 @@ void TUpdateManager::ShowAssistant()
     Frame->Reset();
     Panel->show();
     Panel->raise();
-    if (auto* form = AppManager ? dynamic_cast<TBackupAppMainForm*>(AppManager->MainForm) : nullptr)
-        form->FitPageArea(Panel);
+    // At a large font the panel needs more room than the main page has.
+    if (AppManager)
+        TBackupAppMainForm::FitPageAreaOf(AppManager->MainForm, Panel);
 }
 
 void TUpdateManager::ShowAndSearch()

@@ -13,6 +13,7 @@
 #include "engine/ArchiveTest.h"
 #include "gui/BackupAppMainForm.h"
 #include "gui/FolderSelectionComboBox.h"
+#include "gui/NamedWidget.h"
 #include "gui/ReportDlg.h"
 #include "gui/ZipPasswordDlg.h"
 #include "gui/wizard/MailStoreView.h"
@@ -47,13 +48,6 @@ QLabel* AddRow(QFormLayout* form, QWidget* page, const char* capName, const char
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(cap, value);
     return value;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
 }
 
 } // namespace
@@ -142,7 +136,7 @@ void TViewerManager::BuildPanel()
     auto* commentRow = new QHBoxLayout;
     CommentEdit = new QLineEdit(details);
     CommentEdit->setObjectName(QStringLiteral("ViewerCommentEdit"));
-    ChangeCommentBt = MakeButton(details, "ViewerChangeCommentBt");
+    ChangeCommentBt = NewNamed<QPushButton>(details, "ViewerChangeCommentBt");
     ChangeCommentBt->setEnabled(false);
     commentRow->addWidget(CommentEdit, 1);
     commentRow->addWidget(ChangeCommentBt);
@@ -172,16 +166,16 @@ void TViewerManager::BuildPanel()
     CheckProgressBar->setObjectName(QStringLiteral("ViewerCheckProgressBar"));
     CheckProgressBar->setRange(0, 100);
     checkColumn->addWidget(CheckProgressBar);
-    RunCheckBt = MakeButton(check, "ViewerRunCheckBt");
+    RunCheckBt = NewNamed<QPushButton>(check, "ViewerRunCheckBt");
     checkColumn->addWidget(RunCheckBt, 0, Qt::AlignLeft);
     checkColumn->addStretch(1);
     PageControl->addTab(check, QString());
 
     auto* buttons = new QHBoxLayout;
-    HelpBt = MakeButton(Panel, "viewerHelpBt");
-    RestoreBt = MakeButton(Panel, "ViewerRestoreBt");
-    DeleteBt = MakeButton(Panel, "ViewerDeleteBt");
-    CloseBt = MakeButton(Panel, "ViewerCloseBt");
+    HelpBt = NewNamed<QPushButton>(Panel, "viewerHelpBt");
+    RestoreBt = NewNamed<QPushButton>(Panel, "ViewerRestoreBt");
+    DeleteBt = NewNamed<QPushButton>(Panel, "ViewerDeleteBt");
+    CloseBt = NewNamed<QPushButton>(Panel, "ViewerCloseBt");
     buttons->addWidget(HelpBt);
     buttons->addStretch(1);
     buttons->addWidget(RestoreBt);
