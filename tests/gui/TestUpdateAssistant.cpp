@@ -125,6 +125,7 @@ private slots:
     void answers();
     void startUpOfferSearchesAndRecordsTheDate();
     void panelButtons();
+    void backAbandonsARunningSearch();
     void searchThroughProxy_data();
     void searchThroughProxy();
     void administratorsAddressReplacesTheMakers();
@@ -385,6 +386,42 @@ void TestUpdateAssistant::panelButtons()
     p.Update().BackBt->click();
     QVERIFY(!p.Main.UpdatePanel()->isVisible());
     QVERIFY(p.Main.MainPanel()->isVisible());
+}
+
+void TestUpdateAssistant::backAbandonsARunningSearch()
+{
+    TLocalHttpServer server;
+    THttpRoute silent;
+    silent.Silent = true;
+    server.Routes.insert(QStringLiteral("/info"), silent);
+    THttpRoute answer;
+    answer.Body = (NewerVersion() + QStringLiteral("\n01.03.2026\nMAJOR\n")).toLatin1();
+    server.Routes.insert(QStringLiteral("/answer"), answer);
+    Program p;
+    p.Manager->Run();
+    p.Update().Assistant->InfoAddress = server.Url(QStringLiteral("/info"));
+    p.Update().Show();
+    QSignalSpy finished(&p.Frame(), &TUpdateAssistantFrame::SearchFinished);
+    p.Frame().updateSearchBt->click();
+    QTRY_COMPARE_WITH_TIMEOUT(server.Requests.size(), 1, kWaitMs);
+
+    // The menu opens the panel again: the search goes on.
+    p.Main.MenuAction(TMenuItem::ExtrasUpdate)->trigger();
+    QVERIFY(p.Frame().IsSearching());
+    QVERIFY(!p.Frame().updateSearchBt->isEnabled());
+    // Back gives it up.
+    p.Update().BackBt->click();
+    QVERIFY(!p.Update().Assistant->IsRunning());
+    QVERIFY(!p.Frame().IsSearching());
+    QVERIFY(p.Frame().updateSearchBt->isEnabled());
+
+    // The next search gets its own answer; the abandoned one never reports.
+    p.Update().Assistant->InfoAddress = server.Url(QStringLiteral("/answer"));
+    p.Update().Show();
+    QVERIFY(SearchAndWait(p));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(m_messages->count(), 0);
+    QCOMPARE(p.Frame().ServerVersionLb->text(), NewerVersion());
 }
 
 void TestUpdateAssistant::searchThroughProxy_data()

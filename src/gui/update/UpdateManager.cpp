@@ -114,9 +114,16 @@ int TUpdateManager::DaysSinceLastSearch() const
 
 void TUpdateManager::ShowAssistant()
 {
-    Frame->Reset();
+    // A search already under way (the start-up's) goes on when the menu opens the panel again.
+    if (!Frame->IsSearching())
+        Frame->Reset();
     Panel->show();
     Panel->raise();
+    FitWindow();
+}
+
+void TUpdateManager::FitWindow()
+{
     // At a large font the panel needs more room than the main page has.
     if (AppManager)
         TBackupAppMainForm::FitPageAreaOf(AppManager->MainForm, Panel);
@@ -135,6 +142,8 @@ void TUpdateManager::Search()
 
 void TUpdateManager::SearchFinished(bool succeeded)
 {
+    // The answer's texts may need more room than the empty panel did.
+    FitWindow();
     // Whoever started it (the start-up offer or the search button), a search that got its
     // answer counts; a failed one leaves the date, so the offer comes again.
     if (!succeeded)

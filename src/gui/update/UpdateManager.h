@@ -44,6 +44,7 @@ public:
 private:
     void BuildPanel();
     void ReadLastSearch();
+    void FitWindow();
     void SearchFinished(bool succeeded);
 
     // The frame belongs to the window, which may go first.
