@@ -129,6 +129,8 @@ private slots:
     void searchThroughProxy_data();
     void searchThroughProxy();
     void administratorsAddressReplacesTheMakers();
+    void onlyWebAddressesAreAsked_data();
+    void onlyWebAddressesAreAsked();
 
 private:
     // Presses Search and waits for the end; false when it did not end.
@@ -493,6 +495,27 @@ void TestUpdateAssistant::administratorsAddressReplacesTheMakers()
     p.Manager->Run();
     QCOMPARE(p.Update().Assistant->InfoAddress,
              QStringLiteral("http://updates.intranet.example/kavoren.txt"));
+}
+
+void TestUpdateAssistant::onlyWebAddressesAreAsked_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("local path") << QStringLiteral("/etc/hostname");
+    QTest::newRow("file address") << QStringLiteral("file:///etc/hostname");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("no host") << QStringLiteral("http:///updateinfo.txt");
+}
+
+void TestUpdateAssistant::onlyWebAddressesAreAsked()
+{
+    QFETCH(QString, address);
+    Program p;
+    p.Manager->Run();
+    p.Update().Assistant->InfoAddress = address;
+    p.Update().Show();
+    QVERIFY(SearchAndWait(p));
+    QCOMPARE(m_messages->shownIds(), QList<uint16_t>{sidUpdateServerUnreachable});
+    QCOMPARE(p.Frame().ServerVersionLb->text(), QStringLiteral("-"));
 }
 
 QTEST_MAIN(TestUpdateAssistant)
