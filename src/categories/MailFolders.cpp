@@ -528,6 +528,7 @@ bool TTBMailFolders::FinishExtraction()
                 targetPrefs->ImportAccounts(info->Store->Prefs, accounts, deferServer, root);
             AddedAccounts += import.Added.size();
             ReusedAccounts += import.Reused.size();
+            ImportedIdentities.insert(import.Identities);
         }
     }
     return true;

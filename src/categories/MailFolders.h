@@ -7,6 +7,7 @@
 #include "categories/BackupCategory.h"
 #include "mailstore/MailStore.h"
 
+#include <QHash>
 #include <QSet>
 
 class TTBPrefsFile;
@@ -35,6 +36,8 @@ public:
     // that the restored stores went to.
     int AddedAccounts = 0;
     int ReusedAccounts = 0;
+    // The identities the restore added to the target profile: the backup's key -> the key there.
+    QHash<QString, QString> ImportedIdentities;
 
     void InitCategory() override;
     void CollectBackupFiles() override;

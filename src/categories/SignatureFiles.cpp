@@ -15,14 +15,16 @@
 namespace {
 
 const QString kProfileDirPrefix = QStringLiteral("[ProfD]");
+const QString kInfoSection = QStringLiteral("TBSignatureFileInfos");
+const QString kSourceIdentity = QStringLiteral("SourceIdentity");
 
 QString FileNamePart(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// The signature file of an identity. Thunderbird keeps a path relative to the profile beside
-// the absolute one, and that is the one that still holds after the profile has moved.
+} // namespace
+
 QString SignaturePath(const TTBPrefsFile& prefs, const QString& identityKey,
                       const QString& profileFolder)
 {
@@ -35,8 +37,6 @@ QString SignaturePath(const TTBPrefsFile& prefs, const QString& identityKey,
     }
     return QDir::fromNativeSeparators(prefs.GetValue(identityKey, QStringLiteral("sig_file")));
 }
-
-} // namespace
 
 void TTBSignatureFiles::InitCategory()
 {
@@ -80,9 +80,34 @@ QString TTBSignatureFiles::GetEntryComment(const QString& fileName)
     if (index < 0 || index >= SourceIdentities.size())
         return comment;
     TFileInfoIni section;
-    section.WriteString(QStringLiteral("TBSignatureFileInfos"), QStringLiteral("SourceIdentity"),
+    section.WriteString(kInfoSection, kSourceIdentity,
                         SourceIdentities[index].join(QLatin1Char(',')), true);
     return AppendCommentSection(comment, section);
+}
+
+void TTBSignatureFiles::CollectBackupFiles()
+{
+    TMSSFFilesCategory::CollectBackupFiles();
+    SourceIdentities.clear();
+    for (const QString& entry : std::as_const(Files)) {
+        const TFileInfoIni* infos = EntryInfos(*this, entry);
+        const QString identities =
+            infos ? infos->ReadString(kInfoSection, kSourceIdentity) : QString();
+        SourceIdentities.append(identities.split(QLatin1Char(','), Qt::SkipEmptyParts));
+    }
+}
+
+bool TTBSignatureFiles::FinishExtraction()
+{
+    RestoredByIdentity.clear();
+    for (qsizetype i = 0; i < Files.size() && i < SourceIdentities.size(); ++i) {
+        const QString restored = GetRestoreFileName(Files[i], {});
+        if (!RestoredFiles.contains(restored))
+            continue;
+        for (const QString& identity : SourceIdentities[i])
+            RestoredByIdentity.insert(identity, restored);
+    }
+    return TMSSFFilesCategory::FinishExtraction();
 }
 
 void TTBSignatureFiles::SetRestorePath(const QString& path)

@@ -5,6 +5,7 @@
 #include "common/FileFunctions.h"
 #include "common/Messages.h"
 #include "common/StringIds.h"
+#include "common/Strings.h"
 #include "engine/BackupFileLoader.h"
 #include "engine/JobReporter.h"
 #include "engine/RestoreJob.h"
@@ -178,6 +179,14 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
         for (const QString& line : loader.SizeErrorFiles + loader.GetSkippedReport() +
                                        loader.GetNotFoundReport())
             context.Err << line << '\n';
+    }
+    if (!loader.SettingsWarnings.isEmpty() && context.ShowsNotes()) {
+        context.Err << "kvb: warning: "
+                    << GetString(sidReportSettingsOutsideProfile)
+                           .replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\n"))
+                    << '\n';
+        for (const QString& line : std::as_const(loader.SettingsWarnings))
+            context.Err << "  " << line << '\n';
     }
     const int code = ExitCodeOfStatus(status);
     if (code == ecDone || code == ecWarnings)

@@ -199,6 +199,7 @@ enum : uint16_t
     sidCompressionMedium = 10686,
     sidChooseSignatureFolder = 22200,
     sidReportFoldersGone = 10388,
+    sidReportSettingsOutsideProfile = 10389,
     sidTitleCreateBackup = 10750,
     sidTitleCreateParameterFile = 10751,
 

@@ -244,6 +244,7 @@ const TStringTableEntry kStringTable[] = {
     {10385, "The test result DOES NOT mean that the whole backup file is corrupt. Only the files listed above are damaged; all other files can still be restored. If you need help, please contact our support: support@kavoren.example"},
     {10386, "Files not found\r\n\r\nThe following files were not found on the system and could not be backed up:"},
     {10388, "Folders no longer there\r\n\r\nThe following mail folders were chosen for this automatic backup but no longer exist; the backup was made without them:"},
+    {10389, "Signature files outside the profile\r\n\r\nThe restored accounts attach these files to every message they send. The restore did not write them and they lie outside the profile; check them in the account settings of Thunderbird:"},
     {10395, "The file extension could not be registerd. A known cause of this problem is that the program is executed under a user account. Please execute the program using administrator privileges. If the error occurs again, please contact our support: support@kavoren.example\r\n\r\n(Error %u)"},
     {10500, "Firefox Profile"},
     {10501, "Please select the Firefox-Profile into which the backed up bookmarks should be imported."},

@@ -1,6 +1,9 @@
 #include "engine/BackupFileLoader.h"
 
 #include "categories/BackupCategory.h"
+#include "categories/ImportedSignatures.h"
+#include "categories/MailFolders.h"
+#include "categories/SignatureFiles.h"
 #include "common/Messages.h"
 #include "common/RestoreStaging.h"
 #include "common/SaturatedSize.h"
@@ -151,7 +154,7 @@ void TBackupFileLoader::Execute()
     // category did not import: not a success.
     if (!SizeErrorFiles.isEmpty() || HasNotFoundFiles() || categoryFailed)
         SetStatus(psSucceededWithErrors);
-    else if (HasSkippedFiles())
+    else if (HasSkippedFiles() || !SettingsWarnings.isEmpty())
         SetStatus(psSucceededWithWarnings);
     else
         SetStatus(psSucceeded);
@@ -412,6 +415,18 @@ bool TKavorenFileLoader::AfterExecute()
 {
     auto* profile = dynamic_cast<TThunderbirdProfile*>(RestoreInfo()->TargetProfile);
     TTBPrefsFile* prefs = profile ? profile->PrefsFile() : nullptr;
+    if (prefs) {
+        QHash<QString, QString> identities;
+        QHash<QString, QString> signatures;
+        for (TBackupCategory* category : RestoreInfo()->Categories) {
+            if (const auto* mail = dynamic_cast<const TTBMailFolders*>(category))
+                identities.insert(mail->ImportedIdentities);
+            if (const auto* files = dynamic_cast<const TTBSignatureFiles*>(category))
+                signatures.insert(files->RestoredByIdentity);
+        }
+        SettingsWarnings = PointImportedSignatures(*prefs, profile->ProfilePath, identities,
+                                                   signatures, ExtractedFiles);
+    }
     if (prefs && prefs->Modified && !prefs->Save()) {
         // The restored accounts and stores are not registered without it.
         qCWarning(lcLoader) << "prefs.js could not be written:" << prefs->FileName;

@@ -103,6 +103,9 @@ public:
     // Backup: pairs of lines (source path; three blanks + entry name) whose stored size differs
     // from the source. Restore: the failure report of the categories' post-processing.
     QStringList SizeErrorFiles;
+    // Settings the restore brought that name files outside the target profile, for the user to
+    // check: "<address>: <path>".
+    QStringList SettingsWarnings;
     TSkippedFileInfos SkippedFiles;
     TZipInfos NotFoundFiles;
     TZipInfos ZipInfos;

@@ -109,6 +109,7 @@ TReportText RestoreWarningReport(const TBackupFileProcessor& loader)
     TReportText report;
     report.AddWrappedText(GetString(sidReportRestoreWarning));
     AddSection(report, sidReportFilesInUse, loader.GetSkippedReport());
+    AddSection(report, sidReportSettingsOutsideProfile, loader.SettingsWarnings);
     report.AddWrappedText(GetString(sidReportRepeatRestore));
     return report;
 }

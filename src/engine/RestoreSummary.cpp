@@ -35,7 +35,8 @@ TRestoreSummary SummarizeRestore(const TRestorePlan& plan, const TBackupFileProc
             summary.Bytes += info.size();
         }
     }
-    for (const QString& line : loader.SizeErrorFiles + loader.GetSkippedReport())
+    for (const QString& line :
+         loader.SizeErrorFiles + loader.GetSkippedReport() + loader.SettingsWarnings)
         if (!line.trimmed().isEmpty())
             summary.Warnings.append(line.trimmed());
     return summary;

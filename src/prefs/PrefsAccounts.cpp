@@ -266,6 +266,7 @@ TAccountImport TTBPrefsFile::ImportAccounts(const TTBPrefsFile* source, QStringL
             const QString newId = UniqueKeyName(kIdentityRoot, QStringLiteral("id"), identityNumber);
             CopyNode(Sub(kIdentityRoot, newId), srcIdentity);
             newIds.append(newId);
+            result.Identities.insert(id, newId);
 
             const QString identityKey = Sub(kIdentityRoot, newId);
             const QString smtp = GetValue(identityKey, QStringLiteral("smtpServer"));

@@ -32,6 +32,8 @@ struct TAccountImport
 {
     QStringList Added;
     QStringList Reused;
+    // The identities of the added accounts: the source's key -> the key here.
+    QHash<QString, QString> Identities;
 };
 
 // Kinds of a preference value, as stored in TTBPrefsValue::Kind.

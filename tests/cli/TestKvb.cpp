@@ -94,6 +94,7 @@ private slots:
     void parameterFileRunsUnattended();
     void restoreIntoAnotherProfile_data();
     void restoreIntoAnotherProfile();
+    void restoreListsSignatureFilesOutsideTheProfile();
     void restoreRefusals_data();
     void restoreRefusals();
     void exchangeAndEmptyStoresRestoreAllAccounts();
@@ -424,8 +425,41 @@ void TestKvb::restoreIntoAnotherProfile()
     const QString target = root + QStringLiteral("second/Mail/pop.example.invalid/");
     for (const char* file : {"Inbox", "Sent", "Trash"})
         QCOMPARE(FileBytes(target + QLatin1String(file)), FileBytes(source + QLatin1String(file)));
-    QVERIFY(
-        FileBytes(root + QStringLiteral("second/prefs.js")).contains("Mail/pop.example.invalid"));
+    const QByteArray prefs = FileBytes(root + QStringLiteral("second/prefs.js"));
+    QVERIFY(prefs.contains("Mail/pop.example.invalid"));
+    // The added identities attach the signature files restored with them, not the source's.
+    for (const char* file : {"signature-alice.txt", "bob.sig"}) {
+        const QByteArray restored = QByteArray("signatures/") + file;
+        const QByteArray absolute = (root + QStringLiteral("second/")).toUtf8() + restored;
+        QVERIFY2(prefs.contains(".sig_file\", \"" + absolute + '"'), file);
+        QVERIFY2(prefs.contains(".sig_file-rel\", \"[ProfD]" + restored + '"'), file);
+    }
+    QVERIFY(!prefs.contains("tb-real/signature-alice.txt"));
+    QVERIFY(!prefs.contains("home/signatures/bob.sig"));
+}
+
+void TestKvb::restoreListsSignatureFilesOutsideTheProfile()
+{
+    // The mail without the signature files: the identities still name the source's files, one
+    // in the source profile, one beside it. Thunderbird would attach whatever lies there.
+    WriteProfilesIni(m_env->Home(), QStringLiteral("second"));
+    QCOMPARE(Kvb({"backup", "--to", m_target, "--name", "mail", "--categories", "0,1,2,3,4"}).Code,
+             0);
+    const Result restore = Kvb({"restore", m_target + QStringLiteral("mail.kvb"), "--profile",
+                                "second", "--yes", "--json"});
+    QCOMPARE(restore.Code, 3);
+    const QString root = m_env->Home() + QStringLiteral(".thunderbird/");
+    const QStringList expected{QStringLiteral("alice@example.invalid: ") + root +
+                                   QStringLiteral("tb-real/signature-alice.txt"),
+                               QStringLiteral("bob@example.invalid: ") + m_env->Home() +
+                                   QStringLiteral("signatures/bob.sig")};
+    QStringList warnings;
+    for (const QJsonValue& line :
+         QJsonDocument::fromJson(restore.Out.toUtf8())[QStringLiteral("warnings")].toArray())
+        warnings << line.toString();
+    QCOMPARE(warnings, expected);
+    for (const QString& line : expected)
+        QVERIFY2(restore.Err.contains(line), qPrintable(restore.Err));
 }
 
 void TestKvb::restoreRefusals_data()

@@ -47,6 +47,8 @@ void InstallProfiles(const QString& home)
 {
     const QString root = home + QStringLiteral(".thunderbird/");
     InstallFixtureProfile(home, QStringLiteral("tb-real"), kFixtureHome);
+    // Bob's signature lies beside the profile, where the profile was made with it.
+    WriteFile(home + QStringLiteral("signatures/bob.sig"), "-- \r\nBob\r\n");
     // The second profile as Thunderbird leaves it after its first start: Local Folders only.
     const QString local = root + QStringLiteral("second/Mail/Local Folders");
     WriteFile(local + QStringLiteral("/Trash"), "");
