@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 # Where `make install` puts the program; DESTDIR (empty) is put before every path, for packages.
 PREFIX     ?= /usr/local
 
-.PHONY: all setup configure build run test bench screenshots install uninstall clean
+.PHONY: all setup configure build run test bench screenshots fuzz install uninstall clean
 
 all: build
 
@@ -39,6 +39,15 @@ bench: build
 # look at: docs/screenshots/default/ and docs/screenshots/large/.
 screenshots: build
 	bash scripts/screenshots $(BUILD)
+
+# The readers of outside data under libFuzzer, a minute each (FUZZ_SECONDS), in a clang build
+# with the address and undefined-behaviour sanitizers of its own (build-fuzz).
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+	  -DKAVOREN_FUZZ=ON -DKAVOREN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build build-fuzz -j $(JOBS) --target $$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$$//')
+	bash scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
 # The programs, help pages, launcher, icons, AppStream metadata, MIME types, the manual page and
 # the bash completion of kvb. `make uninstall` removes every file the last install wrote.

@@ -89,6 +89,8 @@ template <class... F> struct TOverloaded : F...
 {
     using F::operator()...;
 };
+// Spelled out for compilers that do not deduce an aggregate's arguments yet (clang before 17).
+template <class... F> TOverloaded(F...) -> TOverloaded<F...>;
 
 // A do-not-show-again flag: missing (or unreadable) means "show".
 bool MessageFlagShows(const QString& messagesKey, uint16_t id)

@@ -55,7 +55,7 @@ QLabel* AddRow(QFormLayout* form, QWidget* page, const char* capName, const char
 TViewerManager::TViewerManager(TBackupAppManager* appManager, QWidget* panel)
     : IAppViewerManager(appManager), Panel(panel)
 {
-    AskPassword = [this]() -> std::optional<QString> { return std::nullopt; };
+    AskPassword = []() -> std::optional<QString> { return std::nullopt; };
     ShowReport = [this](const TReportText& report) { ShowReportWindow(Panel, report); };
     BuildPanel();
     BindEvents();
