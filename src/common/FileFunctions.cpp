@@ -161,6 +161,18 @@ bool FolderIsEmpty(const QString& path)
     return dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
+QString NearestExistingPath(const QString& path)
+{
+    QString existing = QDir::cleanPath(path);
+    while (!QFileInfo::exists(existing)) {
+        const QString parent = QDir::cleanPath(QFileInfo(existing).path());
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    return existing;
+}
+
 QStringList FindFiles(const QString& folder, const QStringList& masks, bool namesOnly, int maxCount,
                       bool recursive)
 {

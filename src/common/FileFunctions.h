@@ -48,6 +48,9 @@ bool FileExistsQuiet(const QString& path);
 // True when the folder holds no file or folder (hidden ones count), and also when the path is
 // not an existing folder.
 bool FolderIsEmpty(const QString& path);
+// The path (cleaned) where something exists there, otherwise the nearest path above it that
+// does: the folder a folder that is to be made would be made in (a file there counts too).
+QString NearestExistingPath(const QString& path);
 // The files (not folders) of folder that match any of the masks, and with recursive those of
 // all its subfolders after them. Order: per folder, the files of the first mask, then those of
 // the next mask not taken yet, each group by name; then the subfolders by name. Masks are

@@ -165,6 +165,7 @@ enum : uint16_t
     sidMsgFilesNotInZip = 10312,
     sidMsgBackupOfOtherApp = 10315,
     sidMsgProfileNotStarted = 10316,
+    sidMsgTargetNotWritable = 10319,
     // Outside data past the limits of its reader.
     sidMsgPrefsFileDamaged = 10330,
     sidMsgFoldersTooDeep = 10331,

@@ -228,6 +228,7 @@ const TStringTableEntry kStringTable[] = {
     {10312, "The following files were not found in the zip file. Please inform the support team about this error: support@kavoren.example.\r\n\r\n%s\r\n\r\n(Fehler %u)"},
     {10315, "The chosen backup file contains data of the program %s. This data cannot be assigned to the target program %s.\r\n\r\nPlease choose a backup from %s. (Error %u)"},
     {10316, "The profile that was chosen for data backup has not yet been installed. Backing up of this profile is therefore not possible . Start the Profile %s atleast once and attempt the process again.\r\n\r\n(Error %u)"},
+    {10319, "The restore cannot write into this folder of the target:\r\n\r\n%s\r\n\r\nNothing has been changed. Please make sure that you may write there (the folder may lie on a read-only file system or belong to another user) and try again.\r\n\r\n(Error %u)"},
     {10330, "The settings file %s is damaged or larger than any settings file of a profile. It was not read.\r\n\r\n(Error %u)"},
     {10331, "The mail folders below %s are nested more than %s levels deep. A mail store this deep is damaged; it was not read.\r\n\r\n(Error %u)"},
     {10350, "Error in class %s. Following files could not be created:\r\n\r\n%s"},

@@ -4,6 +4,7 @@
 #include "categories/ImportedSignatures.h"
 #include "categories/MailFolders.h"
 #include "categories/SignatureFiles.h"
+#include "common/FileFunctions.h"
 #include "common/Messages.h"
 #include "common/RestoreStaging.h"
 #include "common/SaturatedSize.h"
@@ -240,14 +241,20 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [this](int a, int b) { return ZipInfos[a].ZipIndex < ZipInfos[b].ZipIndex; });
+    // Nothing is written yet when the staging is refused: the place that refused is named, not
+    // the backup (a read-only target, a folder where a file goes).
+    const auto refused = [&] {
+        Reporter().Failure(EKavorenError(sidMsgTargetNotWritable,
+                                         {NearestExistingPath(staging.ErrorPath())},
+                                         staging.ErrorText()));
+        return false;
+    };
     try {
         for (TBackupCategory* category : m_info->Categories)
             if (category)
                 for (const QString& folder : std::as_const(category->ReplacedFolders))
                     if (!staging.ReplaceFolder(folder))
-                        throw EZipError(staging.ErrorPath() + QStringLiteral(": ") +
-                                            staging.ErrorText(),
-                                        ZIP_ER_WRITE);
+                        return refused();
         TArchiveWorkers workers(ArchivePath(), WorkerThreadCount(ExtractionThreads));
         const TZipReader& reader = workers.Reader();
         // The directory read when the file was opened must still describe the file.
@@ -267,8 +274,7 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
             }
             const QString staged = staging.StagedPath(zipInfo.SourceFile);
             if (staged.isEmpty())
-                throw EZipError(staging.ErrorPath() + QStringLiteral(": ") + staging.ErrorText(),
-                                ZIP_ER_WRITE);
+                return refused();
             // The categories' hooks see the files of one category at a time, as in archive order.
             if (!present.isEmpty() && ZipInfos[present.last()].Category != zipInfo.Category)
                 ++group;
@@ -297,8 +303,10 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
     } catch (const EZipError& e) {
         if (e.IsCancelled() || IsCancelled())
             return false;
-        if (e.SystemErrorCode() == ENOSPC || e.SystemErrorCode() == EDQUOT) {
-            // The folder that ran full, not the backup that was read.
+        const int system = e.SystemErrorCode();
+        if (system == ENOSPC || system == EDQUOT || system == EROFS || system == EACCES ||
+            system == EPERM) {
+            // The folder that ran full or refused the file, not the backup that was read.
             const QString folder =
                 m_currentFile.isEmpty() ? ExcludeTrailingBackslash(RestoreInfo()->TargetProfile
                                                                        ? RestoreInfo()
@@ -306,7 +314,9 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
                                                                              ->ProfilePath
                                                                        : QString())
                                         : QFileInfo(m_currentFile).absolutePath();
-            Reporter().Failure(EKavorenError(sidMsgNoDiskSpace, {folder}, e.Message()));
+            const bool full = system == ENOSPC || system == EDQUOT;
+            Reporter().Failure(EKavorenError(full ? sidMsgNoDiskSpace : sidMsgTargetNotWritable,
+                                             {folder}, e.Message()));
             return false;
         }
         switch (e.ZipErrorCode()) {

@@ -283,13 +283,16 @@ bool TRestorePlan::CheckSignatureFolder() const
     // Made by the restore itself, with the files, so that a restore that fails leaves no
     // folder behind; here only whether it can be made: the nearest folder on its path that
     // exists must be a folder that may be written.
-    QString existing = QDir::cleanPath(SignatureFolder);
-    while (!QFileInfo::exists(existing) && existing != QDir::cleanPath(QFileInfo(existing).path()))
-        existing = QDir::cleanPath(QFileInfo(existing).path());
+    const QString existing = NearestExistingPath(SignatureFolder);
     const QFileInfo nearest(existing);
     if (QDir::isAbsolutePath(existing) && nearest.isDir() && nearest.isWritable())
         return true;
     qCWarning(lcRestorePlan) << "cannot make the signature folder" << SignatureFolder;
-    m_reporter.Error(sidNamedDirectoryNotFound, {SignatureFolder});
+    // A folder that may not be written (a read-only target, another user's folder) is named
+    // as such; it does exist.
+    if (nearest.isDir())
+        m_reporter.Error(sidMsgTargetNotWritable, {existing});
+    else
+        m_reporter.Error(sidNamedDirectoryNotFound, {SignatureFolder});
     return false;
 }

@@ -103,6 +103,8 @@ private slots:
     void killedRestoreLeavesTheProfileAsItWas();
     void scheduledRunsFollowTheFolders();
     void restoreRefusesAnOpenProfile();
+    void restoreNamesWhatItCannotWrite_data();
+    void restoreNamesWhatItCannotWrite();
     void technicalDetailOnlyWhenVerbose();
     void maildirFoldersIntoAnMboxStore();
 
@@ -759,6 +761,43 @@ void TestKvb::restoreRefusesAnOpenProfile()
         QCOMPARE(Kvb(restore + QStringList{"--force"}).Code, 0);
         QVERIFY(QFile::exists(second + QStringLiteral("abook.sqlite")));
     }
+}
+
+void TestKvb::restoreNamesWhatItCannotWrite_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<int>("message");
+    // A folder stands where the address book goes: nothing can be staged for it.
+    QTest::newRow("folder in a file's place") << QStringList{} << "abook.sqlite" << 10319;
+    // The signatures' folder would have to be made below a file.
+    QTest::newRow("signature folder below a file")
+        << QStringList{"--signature-folder", "@blocked/signatures"} << "afile" << 2006;
+}
+
+void TestKvb::restoreNamesWhatItCannotWrite()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, blocked);
+    QFETCH(int, message);
+    QCOMPARE(Kvb({"backup", "--to", m_target, "--name", "full", "--no-verify"}).Code, 0);
+    const QString second = m_env->Home() + QStringLiteral(".thunderbird/second/");
+    if (message == 10319)
+        QVERIFY(QDir().mkpath(second + blocked + QStringLiteral("/inside")));
+    else
+        WriteFile(second + blocked, "a file");
+    options.replaceInStrings(QStringLiteral("@blocked"), second + blocked);
+    const QMap<QString, QByteArray> before = Snapshot(second);
+    const Result refused = Kvb(QStringList{"restore", m_target + QStringLiteral("full.kvb"),
+                                           "--profile", "second", "--yes"} +
+                               options);
+    QCOMPARE(refused.Code, 1);
+    // The message names the place in the target, not the backup, and nothing was changed.
+    QVERIFY2(refused.Err.contains(QStringLiteral("[%1]").arg(message)) &&
+                 refused.Err.contains(second + blocked),
+             qPrintable(refused.Err));
+    QVERIFY2(!refused.Err.contains(QStringLiteral("full.kvb")), qPrintable(refused.Err));
+    QCOMPARE(Differences(before, Snapshot(second)), QStringList());
 }
 
 void TestKvb::technicalDetailOnlyWhenVerbose()

@@ -311,9 +311,8 @@ void TTBMailStoreFolderView::ModeChosen(int index)
 void TTBMailStoreFolderView::BrowseNewStoreFolder()
 {
     // The chooser opens where the proposed folder would be made, which need not exist yet.
-    QString start = ExcludeTrailingBackslash(m_newFolderEdit->text());
-    while (!start.isEmpty() && !QFileInfo(start).isDir() && QFileInfo(start).dir().path() != start)
-        start = QFileInfo(start).dir().path();
+    const QString typed = m_newFolderEdit->text();
+    const QString start = typed.isEmpty() ? QString() : NearestExistingPath(typed);
     const QString folder = BrowseForFolder(m_texts.value(mstChooseNewStoreFolder), start);
     if (!folder.isEmpty())
         m_newFolderEdit->setText(IncludeTrailingBackslash(folder));
