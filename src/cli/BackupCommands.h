@@ -8,6 +8,7 @@ class TBackupCommand : public TCliCommand
 public:
     QString Name() const override { return QStringLiteral("backup"); }
     QString Summary() const override;
+    bool ShowsProgress() const override { return true; }
     void Define(QCommandLineParser& parser) override;
     int Execute(const QCommandLineParser& parser, TCliContext& context) override;
 };
@@ -28,6 +29,7 @@ class TRunCommand : public TCliCommand
 public:
     QString Name() const override { return QStringLiteral("run"); }
     QString Summary() const override;
+    bool ShowsProgress() const override { return true; }
     void Define(QCommandLineParser& parser) override;
     int Execute(const QCommandLineParser& parser, TCliContext& context) override;
 };

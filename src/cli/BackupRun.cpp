@@ -99,8 +99,8 @@ int RunBackupJob(TBackupJob& job, TCliContext& context, QList<TLeftOutItem>* lef
     // The notes printed so far come before the job's own messages, which are written unbuffered.
     context.Err.flush();
     TBackupFileCreator creator;
-    creator.OnProgress = [&context](TBackupFileProcessor*, int percent) {
-        context.ShowProgress(percent);
+    creator.OnProgress = [&context](TBackupFileProcessor* processor, int percent) {
+        context.ShowProgress(*processor, percent);
     };
     const TProcessStatus status = job.Run(creator);
     context.EndProgress();

@@ -14,6 +14,8 @@ public:
     virtual QString Name() const = 0;
     virtual QString Summary() const = 0;
     virtual void Define(QCommandLineParser& parser) = 0;
+    // Whether the command runs a job long enough to show progress (it takes --progress).
+    virtual bool ShowsProgress() const { return false; }
     virtual int Execute(const QCommandLineParser& parser, TCliContext& context) = 0;
 };
 

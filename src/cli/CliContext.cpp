@@ -3,11 +3,35 @@
 #include "categories/BackupCategory.h"
 #include "common/OptionsStore.h"
 #include "common/TextFunctions.h"
+#include "engine/BackupFileProcessor.h"
 #include "platform/Terminal.h"
 #include "target/ThunderbirdApplication.h"
 
 #include <QFile>
 #include <QJsonDocument>
+
+namespace {
+
+// The phase a processor's status stands for, as the progress line names it.
+QString PhaseName(TProcessStatus status)
+{
+    switch (status) {
+    case psPreparing:
+        return QStringLiteral("preparing");
+    case psCompressing:
+        return QStringLiteral("compressing");
+    case psExtracting:
+        return QStringLiteral("restoring");
+    case psTestingCRC:
+        return QStringLiteral("testing");
+    case psTestingCompleteness:
+        return QStringLiteral("checking");
+    default:
+        return QStringLiteral("finishing");
+    }
+}
+
+} // namespace
 
 TCliContext::TCliContext(FILE* out, FILE* err)
     : Out(out, QIODevice::WriteOnly), Err(err, QIODevice::WriteOnly),
@@ -77,19 +101,21 @@ QString TCliContext::ReadPasswordFile(const QString& path)
     return line;
 }
 
-void TCliContext::ShowProgress(int percent)
+void TCliContext::ShowProgress(const QString& phase, int percent, qint64 totalBytes)
 {
-    if (!ErrIsTerminal || Quiet)
-        return;
-    Err << QStringLiteral("\r%1%").arg(percent, 3) << Qt::flush;
-    m_progressShown = true;
+    if (m_progress)
+        m_progress->Show(phase, percent, totalBytes);
+}
+
+void TCliContext::ShowProgress(const TBackupFileProcessor& processor, int percent)
+{
+    ShowProgress(PhaseName(processor.GetStatus()), percent, processor.PhaseBytes());
 }
 
 void TCliContext::EndProgress()
 {
-    if (m_progressShown)
-        Err << '\n';
-    m_progressShown = false;
+    if (m_progress)
+        m_progress->End();
 }
 
 void TCliContext::PrintJson(const QJsonObject& result)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ProgressLine.h"
 #include "common/OptionsSnapshot.h"
 
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 #include <memory>
 
 class TAppProfile;
+class TBackupFileProcessor;
 class TThunderbirdApplication;
 
 // How a kvb command ends.
@@ -63,15 +65,19 @@ public:
     void PrintJson(const QJsonObject& result);
     bool JsonPrinted() const { return m_jsonPrinted; }
 
-    // One updating progress line on a terminal (none with -q or without a terminal), and its end.
-    void ShowProgress(int percent);
+    // How progress shows: set once the switches are read (none with -q or, without -v, when
+    // stderr is no terminal; --progress=json always).
+    void SetProgressForm(TProgressForm form) { m_progress = std::make_unique<TProgressDisplay>(Err, form); }
+    void ShowProgress(const QString& phase, int percent, qint64 totalBytes);
+    // A backup's or a restore's progress: the phase its processor is in, the bytes it counts.
+    void ShowProgress(const TBackupFileProcessor& processor, int percent);
     void EndProgress();
 
 private:
     void LoadOptions();
 
     std::unique_ptr<TOptionsSnapshot> m_options;
-    bool m_progressShown = false;
+    std::unique_ptr<TProgressDisplay> m_progress;
     bool m_jsonPrinted = false;
     std::unique_ptr<TThunderbirdApplication> m_application;
 };

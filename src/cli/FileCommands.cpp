@@ -171,7 +171,11 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
     const QString password =
         PasswordForBackup(*reader, parser.value(QStringLiteral("password-file")), context);
     TArchiveTestCallbacks callbacks;
-    callbacks.Progress = [&context](int percent) { context.ShowProgress(percent); };
+    qint64 totalBytes = 0;
+    callbacks.Measured = [&totalBytes](qint64 total) { totalBytes = total; };
+    callbacks.Progress = [&context, &totalBytes](int percent) {
+        context.ShowProgress(QStringLiteral("testing"), percent, totalBytes);
+    };
     TArchiveTestResult result;
     try {
         result = TestArchive(reader->FileName, password, callbacks);

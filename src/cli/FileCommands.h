@@ -28,6 +28,7 @@ class TTestCommand : public TCliCommand
 public:
     QString Name() const override { return QStringLiteral("test"); }
     QString Summary() const override;
+    bool ShowsProgress() const override { return true; }
     void Define(QCommandLineParser& parser) override;
     int Execute(const QCommandLineParser& parser, TCliContext& context) override;
 };

@@ -57,6 +57,7 @@ public:
           m_previous(SetMessageService(&m_service))
     {
         m_service.SetErrorsOnly(errorsOnly);
+        m_service.SetProgramName(QStringLiteral("kvb"));
     }
     ~TConsoleMessages() { SetMessageService(m_previous); }
     TMessageRequest LastError() const { return m_service.LastError(); }
@@ -83,6 +84,18 @@ void PrintJsonError(TCliContext& context, int id, QString message)
     message = message.trimmed().remove(prefix);
     context.PrintJson({{QStringLiteral("error"),
                         QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("message"), message}}}});
+}
+
+// JSON when asked for; otherwise the terminal's line, a log's lines with -v, or nothing.
+TProgressForm ProgressFormOf(const TCliContext& context, bool json, bool verbose)
+{
+    if (json)
+        return TProgressForm::Json;
+    if (context.Quiet)
+        return TProgressForm::None;
+    if (context.ErrIsTerminal)
+        return TProgressForm::Terminal;
+    return verbose ? TProgressForm::Log : TProgressForm::None;
 }
 
 } // namespace
@@ -131,6 +144,12 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Print only results and errors."));
     parser.addOption(quiet);
+    const QCommandLineOption progress(
+        QStringLiteral("progress"),
+        QStringLiteral("json: the job's progress as one JSON object per line on stderr."),
+        QStringLiteral("FORM"));
+    if (command->ShowsProgress())
+        parser.addOption(progress);
     QStringList commandArgs = commandLine.mid(1);
     commandArgs[0] = QStringLiteral("kvb ") + name;
     if (!parser.parse(commandArgs)) {
@@ -158,6 +177,13 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
     const bool yes =
         parser.optionNames().contains(QStringLiteral("yes")) && parser.isSet(QStringLiteral("yes"));
     context.Quiet = parser.isSet(quiet);
+    if (command->ShowsProgress() && parser.isSet(progress) &&
+        parser.value(progress) != QLatin1String("json")) {
+        context.Err << "kvb " << name << ": --progress takes json\n";
+        return ecUsage;
+    }
+    context.SetProgressForm(ProgressFormOf(context, command->ShowsProgress() && parser.isSet(progress),
+                                           parser.isSet(verbose)));
     // A person at a terminal is asked; a script must say --yes.
     const TConsoleAnswerPolicy policy =
         yes ? TConsoleAnswerPolicy::AnswerYes

@@ -170,8 +170,8 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     if (!job.Validate() || !job.ConfirmStart())
         return ecFailed;
     TKavorenFileLoader loader;
-    loader.OnProgress = [&context](TBackupFileProcessor*, int percent) {
-        context.ShowProgress(percent);
+    loader.OnProgress = [&context](TBackupFileProcessor* processor, int percent) {
+        context.ShowProgress(*processor, percent);
     };
     const TProcessStatus status = job.Run(loader);
     context.EndProgress();

@@ -8,6 +8,7 @@ class TRestoreCommand : public TCliCommand
 public:
     QString Name() const override { return QStringLiteral("restore"); }
     QString Summary() const override;
+    bool ShowsProgress() const override { return true; }
     void Define(QCommandLineParser& parser) override;
     int Execute(const QCommandLineParser& parser, TCliContext& context) override;
 };

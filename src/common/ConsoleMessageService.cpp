@@ -77,6 +77,12 @@ void ConsoleMessageService::SetErrorsOnly(bool errorsOnly)
     m_errorsOnly = errorsOnly;
 }
 
+void ConsoleMessageService::SetProgramName(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_programName = name;
+}
+
 TMessageRequest ConsoleMessageService::LastError() const
 {
     QMutexLocker lock(&m_mutex);
@@ -99,23 +105,34 @@ int ConsoleMessageService::AnswerFor(const TMessageRequest& request, TConsoleAns
     throw EMessageNotAnswered(request.Id, request.Text);
 }
 
-QString ConsoleMessageService::FormatForConsole(const TMessageRequest& request)
+QString ConsoleMessageService::FormatForConsole(const TMessageRequest& request,
+                                                const QString& programName)
 {
-    QString line;
+    QString text;
+    if (!programName.isEmpty())
+        text += programName + QLatin1String(": ");
     if (request.Id != 0)
-        line += QLatin1Char('[') + QString::number(request.Id) + QLatin1String("] ");
+        text += QLatin1Char('[') + QString::number(request.Id) + QLatin1String("] ");
     if (!request.Title.isEmpty())
-        line += request.Title + QLatin1String(": ");
-    line += TerminalWording(request.Id, request.Text);
-    if (!line.endsWith(QLatin1Char('\n')))
-        line += QLatin1Char('\n');
-    return line;
+        text += request.Title + QLatin1String(": ");
+    // The window's paragraphs become lines; those after the first are indented, so that where
+    // one message ends and the next begins shows in a log.
+    const QStringList lines =
+        TerminalWording(request.Id, request.Text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += QLatin1String("  ");
+        text += lines[i].trimmed() + QLatin1Char('\n');
+    }
+    if (lines.isEmpty())
+        text += QLatin1Char('\n');
+    return text;
 }
 
 TMessageReply ConsoleMessageService::Show(const TMessageRequest& request)
 {
     QMutexLocker lock(&m_mutex);
-    QString out = FormatForConsole(request);
+    QString out = FormatForConsole(request, m_programName);
     TMessageReply reply;
     if (request.IsQuestion() && m_policy == TConsoleAnswerPolicy::Ask) {
         // Yes only when the person says so; Enter, anything else or the end of the input is no.

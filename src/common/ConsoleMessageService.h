@@ -25,8 +25,8 @@ private:
     uint16_t m_id;
 };
 
-// Prints every message as "[id] title: text" to a stream (stderr by default) and answers
-// questions by its policy. The do-not-show-again box is never ticked: an unattended run must
+// Prints every message as "[id] title: text" to a stream (stderr by default), its further lines
+// indented, and answers questions by its policy. The do-not-show-again box is never ticked: an unattended run must
 // not change which messages the user sees later.
 class ConsoleMessageService : public IMessageService
 {
@@ -41,13 +41,16 @@ public:
     // Errors only (kvb -q): hints, warnings, information and questions answered by the policy
     // are not printed; a question asked on the terminal or left unanswered is.
     void SetErrorsOnly(bool errorsOnly);
+    // Put before every message ("kvb: [10300] ..."), so that a script's log says who spoke.
+    void SetProgramName(const QString& name);
     // The last error shown (id 0 and empty text before any): what kvb --json reports.
     TMessageRequest LastError() const;
 
     // The answer the console gives to request under policy (no output; Ask counts as Fail).
     static int AnswerFor(const TMessageRequest& request, TConsoleAnswerPolicy policy);
     // The printed form of a message, one or more lines, each ending in "\n".
-    static QString FormatForConsole(const TMessageRequest& request);
+    static QString FormatForConsole(const TMessageRequest& request,
+                                    const QString& programName = QString());
 
 private:
     mutable QMutex m_mutex;
@@ -55,5 +58,6 @@ private:
     FILE* m_stream;
     FILE* m_input;
     bool m_errorsOnly = false;
+    QString m_programName;
     TMessageRequest m_lastError;
 };

@@ -30,6 +30,8 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
 
     TArchiveTestResult result;
     QList<bool> bad(entries.size(), false);
+    if (callbacks.Measured)
+        callbacks.Measured(total);
     TPercentMeter percent(total);
     const auto cancelRequested = [&] {
         return callbacks.CancelRequested && callbacks.CancelRequested();

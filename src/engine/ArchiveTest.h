@@ -19,6 +19,7 @@ struct TArchiveTestCallbacks
     std::function<bool()> CancelRequested;
     std::function<void(const QString& entryName)> EntryStarted; // in the order entries start
     std::function<void(int percent)> Progress;                  // by uncompressed bytes
+    std::function<void(qint64 totalBytes)> Measured; // once, before the first entry is read
 };
 
 // Decompresses (and decrypts with password) every entry into nothing and compares its CRC, on

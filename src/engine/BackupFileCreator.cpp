@@ -256,6 +256,7 @@ void TBackupFileCreator::WriteEntries(const QString& workPath)
     m_totalBytes = 0;
     for (const TZipInfo& zipInfo : std::as_const(ZipInfos))
         m_totalBytes += std::max<qint64>(0, QFileInfo(zipInfo.SourceFile).size());
+    SetPhaseBytes(m_totalBytes);
     m_bytesDone = 0;
     m_lastPercent = -1;
 
@@ -430,6 +431,7 @@ void TBackupFileCreator::RunChecks()
                     OnFile(this, name, GetStatus(), m_currentCategoryID);
             };
             callbacks.Progress = [this](int percent) { HandleTotalPercentDone(percent); };
+            callbacks.Measured = [this](qint64 total) { SetPhaseBytes(total); };
             const TArchiveTestResult result =
                 TestArchive(ArchivePath(), info.Password.trimmed(), callbacks);
             m_checking = false;
@@ -443,6 +445,7 @@ void TBackupFileCreator::RunChecks()
         }
         if (info.DoCompleteCheck) {
             SetStatus(psTestingCompleteness);
+            SetPhaseBytes(0);
             if (CompletenessCheckFails())
                 failed = true;
         }

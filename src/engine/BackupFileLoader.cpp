@@ -288,6 +288,7 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
         if (!HasRoomFor(staging.BytesByStagingFolder(sizes)))
             return false;
         HandleStartUnZipInfo(int(present.size()));
+        SetPhaseBytes(total);
 
         const std::optional<QString> password =
             info.Password.isEmpty() ? std::nullopt : std::optional<QString>(info.Password);

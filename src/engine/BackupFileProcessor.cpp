@@ -68,6 +68,7 @@ void TBackupFileProcessor::BeginExecute()
     m_currentCategoryID.clear();
     m_currentFile.clear();
     m_currentIndex = -1;
+    SetPhaseBytes(0);
     SetStatus(psPreparing);
 }
 

@@ -126,6 +126,9 @@ public:
     virtual bool AfterExecute();
 
     TProcessStatus GetStatus() const { return m_status.load(); }
+    // The bytes the current phase's percentages count (uncompressed: read, tested or written);
+    // 0 where a phase counts something else, such as entries.
+    qint64 PhaseBytes() const { return m_phaseBytes.load(); }
     bool CanCancel() const { return m_canCancel; }
     bool IsCancelled() const { return m_cancelled.load(); }
     QString CurrentCategoryID() const { return m_currentCategoryID; }
@@ -149,6 +152,7 @@ protected:
     virtual void HandleUnZipComplete();
     virtual void HandleSkippingFile(TSkipReason reason, int index, const QString& fileName);
     virtual void SetStatus(TProcessStatus status);
+    void SetPhaseBytes(qint64 bytes) { m_phaseBytes.store(bytes); }
 
     // The start of every Execute: flags and lists reset, status 1.
     void BeginExecute();
@@ -172,5 +176,6 @@ private:
     TJobReporter m_ownReporter;
     TJobReporter* m_reporter = &m_ownReporter;
     std::atomic<TProcessStatus> m_status{psIdle};
+    std::atomic<qint64> m_phaseBytes{0};
     uint16_t m_allowedStatuses = 0;
 };

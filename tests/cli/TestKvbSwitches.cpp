@@ -2,6 +2,7 @@
 // input, and automatic runs that meet in one second.
 
 #include "cli/KvbTool.h"
+#include "cli/ProgressLine.h"
 #include "util/FakeClock.h"
 #include "util/FixtureProfiles.h"
 #include "util/KvbRun.h"
@@ -126,6 +127,9 @@ private slots:
     void automaticRunsInOneSecondKeepBothBackups();
     void jsonResultsAndErrors();
     void progressOnATerminalOnly();
+    void progressAsJsonLines();
+    void progressText_data();
+    void progressText();
     void questionsOnATerminalAreAsked_data();
     void questionsOnATerminalAreAsked();
 
@@ -348,6 +352,14 @@ void TestKvbSwitches::jsonResultsAndErrors()
     }
     // The comment was written; a failed test is a result, not an error.
     QVERIFY(RunKvbInProcess({"info", backup}).Out.contains(QStringLiteral("weekly")));
+    // On stderr the same failure is one message saying who speaks, its number once, the file
+    // on an indented line of its own.
+    const QString missing = home + QStringLiteral("none.kvb");
+    const QString err = RunKvbInProcess({"info", missing}).Err;
+    QVERIFY2(err.startsWith(QStringLiteral("kvb: [10300] ")) &&
+                 err.endsWith(QStringLiteral(".\n  ") + missing + QLatin1Char('\n')) &&
+                 err.count(QStringLiteral("10300")) == 1 && !err.contains(QStringLiteral("\n\n")),
+             qPrintable(err));
 }
 
 void TestKvbSwitches::progressOnATerminalOnly()
@@ -356,15 +368,98 @@ void TestKvbSwitches::progressOnATerminalOnly()
     const QStringList backupArgs = {"backup", "--to", m_target, "--name", "p"};
     const TTerminalRun shown = RunOnTerminal(backupArgs, QByteArray());
     QCOMPARE(shown.Code, 0);
-    QVERIFY2(shown.Shown.contains("\r100%") && shown.Shown.contains(" entries in "),
-             shown.Shown.constData());
+    // One line per phase, each ending at 100% with its bytes, before the summary.
+    for (const char* phase : {"\rcompressing 100%  ", "\rtesting     100%  ", "\rchecking    100%"})
+        QVERIFY2(shown.Shown.contains(phase), shown.Shown.constData());
+    QVERIFY2(shown.Shown.contains(" entries in "), shown.Shown.constData());
     const TTerminalRun restore =
         RunOnTerminal({"restore", backup, "--profile", "second", "--yes"}, QByteArray());
     QCOMPARE(restore.Code, 0);
-    QVERIFY2(restore.Shown.contains("\r100%"), restore.Shown.constData());
-    // Into a file or a pipe no progress, and none with -q on a terminal.
+    QVERIFY2(restore.Shown.contains("\rrestoring   100%  "), restore.Shown.constData());
+    // Into a file or a pipe no progress unless -v asks for a log's lines; none with -q.
     QVERIFY(!RunKvbInProcess(backupArgs).Err.contains(QLatin1Char('%')));
+    const QString logged = RunKvbInProcess(backupArgs + QStringList{"-v"}).Err;
+    QVERIFY2(logged.contains(QStringLiteral("kvb: compressing 100%")) && !logged.contains('\r'),
+             qPrintable(logged));
     QVERIFY(!RunOnTerminal(backupArgs + QStringList{"-q"}, QByteArray()).Shown.contains('%'));
+}
+
+void TestKvbSwitches::progressAsJsonLines()
+{
+    // A program that watches gets JSON lines on stderr, terminal or not, and the result as ever
+    // on stdout.
+    const TKvbResult backup =
+        RunKvbInProcess({"backup", "--to", m_target, "--name", "j", "--progress=json", "-q"});
+    QCOMPARE(backup.Code, 0);
+    QStringList phases;
+    for (const QString& line : backup.Err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QJsonParseError error{};
+        const QJsonObject point = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(line));
+        const QString phase = point[QStringLiteral("phase")].toString();
+        if (phases.isEmpty() || phases.last() != phase)
+            phases << phase;
+        const int percent = point[QStringLiteral("percent")].toInt(-1);
+        QVERIFY2(percent >= 0 && percent <= 100, qPrintable(line));
+        if (phase != QLatin1String("checking"))
+            QVERIFY2(point[QStringLiteral("total")].toInteger() > 0 &&
+                         point[QStringLiteral("bytes")].toInteger() <=
+                             point[QStringLiteral("total")].toInteger(),
+                     qPrintable(line));
+    }
+    QCOMPARE(phases, QStringList({"compressing", "testing", "checking"}));
+    QVERIFY(backup.Out.trimmed().endsWith(QStringLiteral("j.kvb")));
+
+    const TKvbResult test = RunKvbInProcess({"test", m_target + "j.kvb", "--progress=json"});
+    QCOMPARE(test.Code, 0);
+    const QJsonObject last =
+        QJsonDocument::fromJson(test.Err.trimmed().split(QLatin1Char('\n')).last().toUtf8()).object();
+    QCOMPARE(last[QStringLiteral("phase")].toString(), QStringLiteral("testing"));
+    QCOMPARE(last[QStringLiteral("percent")].toInt(), 100);
+    const TKvbResult wrong = RunKvbInProcess({"test", m_target + "j.kvb", "--progress=bar"});
+    QCOMPARE(wrong.Code, 2);
+    QVERIFY2(wrong.Err.contains(QStringLiteral("--progress takes json")), qPrintable(wrong.Err));
+    // Commands without a job to watch do not take it.
+    QCOMPARE(RunKvbInProcess({"info", m_target + "j.kvb", "--progress=json"}).Code, 2);
+}
+
+void TestKvbSwitches::progressText_data()
+{
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("secondsLeft"); // -1: none given
+    const qint64 mb100 = 100 * 1024 * 1024;
+    QTest::newRow("no bytes counted") << "checking" << 40 << qint64(0) << qint64(5000)
+                                      << "checking     40%" << qint64(-1);
+    QTest::newRow("first second: no rate yet")
+        << "compressing" << 5 << mb100 << qint64(900) << "compressing   5%  5 MB of 100 MB"
+        << qint64(-1);
+    QTest::newRow("rate and time left")
+        << "compressing" << 25 << mb100 << qint64(5000)
+        << "compressing  25%  25 MB of 100 MB  5 MB/s  0:15 left" << qint64(15);
+    QTest::newRow("hours left") << "restoring" << 1 << mb100 << qint64(40000)
+                                << "restoring     1%  1 MB of 100 MB  25.6 KB/s  1:06:00 left"
+                                << qint64(3960);
+    QTest::newRow("done: no time left") << "testing" << 100 << mb100 << qint64(2000)
+                                        << "testing     100%  100 MB of 100 MB  50 MB/s"
+                                        << qint64(0);
+}
+
+void TestKvbSwitches::progressText()
+{
+    QFETCH(QString, phase);
+    QFETCH(int, percent);
+    QFETCH(qint64, total);
+    QFETCH(qint64, elapsedMs);
+    const TProgressPoint point{phase, percent, total, elapsedMs};
+    QTEST(ProgressText(point), "text");
+    const QJsonObject json = ProgressJson(point);
+    QCOMPARE(json[QStringLiteral("phase")].toString(), phase);
+    QCOMPARE(json[QStringLiteral("percent")].toInt(), percent);
+    QTEST(json[QStringLiteral("left")].toInteger(-1), "secondsLeft");
 }
 
 void TestKvbSwitches::questionsOnATerminalAreAsked_data()
