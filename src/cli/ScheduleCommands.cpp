@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -19,6 +21,7 @@ const QLatin1String kWeekly("weekly");
 const QLatin1String kOnCalendar("on-calendar");
 const QLatin1String kCron("cron");
 const QLatin1String kList("list");
+const QLatin1String kJson("json");
 
 // Whether this session's systemd user manager answers; without one (a container, a login
 // without a session) the units are written and the user is told how to switch them on.
@@ -42,9 +45,19 @@ void WriteUnit(const QString& path, const QString& text)
                                      .arg(path, file.errorString())};
 }
 
-void PrintList(TCliContext& context)
+void PrintList(TCliContext& context, bool json)
 {
     const QList<TScheduledBackup> backups = ScheduledBackups();
+    if (json) {
+        QJsonArray list;
+        for (const TScheduledBackup& backup : backups)
+            list.append(QJsonObject{{QStringLiteral("name"), backup.Name},
+                                    {QStringLiteral("calendar"), backup.Calendar},
+                                    {QStringLiteral("enabled"), backup.Enabled},
+                                    {QStringLiteral("parameterFile"), backup.ParameterFile}});
+        context.PrintJson({{QStringLiteral("scheduled"), list}});
+        return;
+    }
     if (backups.isEmpty())
         context.Out << "No scheduled backups in " << UserUnitFolder() << '\n';
     for (const TScheduledBackup& backup : backups)
@@ -113,6 +126,7 @@ void TScheduleCommand::Define(QCommandLineParser& parser)
          QStringLiteral("CALENDAR")},
         {kCron, QStringLiteral("Print a crontab line instead of writing a systemd timer.")},
         {kList, QStringLiteral("List the scheduled backups.")},
+        {kJson, QStringLiteral("Print the result as JSON.")},
     });
 }
 
@@ -123,7 +137,7 @@ int TScheduleCommand::Execute(const QCommandLineParser& parser, TCliContext& con
         if (!args.isEmpty() || parser.isSet(kDaily) || parser.isSet(kWeekly) ||
             parser.isSet(kOnCalendar) || parser.isSet(kCron))
             UsageError(QStringLiteral("--list takes nothing else"));
-        PrintList(context);
+        PrintList(context, parser.isSet(kJson));
         return ecDone;
     }
     if (args.size() != 1)
@@ -137,12 +151,17 @@ int TScheduleCommand::Execute(const QCommandLineParser& parser, TCliContext& con
         return ecFailed;
     const QString path = QFileInfo(args[0]).canonicalFilePath();
     const QString kvb = context.ProgramFile;
+    const bool json = parser.isSet(kJson);
 
     QString service;
     QString timer;
     try {
         if (parser.isSet(kCron)) {
-            context.Out << ScheduleCrontabLine(when.CronTime, kvb, path) << '\n';
+            const QString line = ScheduleCrontabLine(when.CronTime, kvb, path);
+            if (json)
+                context.PrintJson({{QStringLiteral("crontab"), line}});
+            else
+                context.Out << line << '\n';
             return ecDone;
         }
         service = ScheduleServiceText(kvb, path);
@@ -156,26 +175,36 @@ int TScheduleCommand::Execute(const QCommandLineParser& parser, TCliContext& con
     const QString name = ScheduleUnitName(path);
     WriteUnit(folder + name + QStringLiteral(".service"), service);
     WriteUnit(folder + name + QStringLiteral(".timer"), timer);
-    context.Out << "Wrote " << name << ".service and .timer in " << folder << ":\n  runs:  " << kvb
-                << " run " << path << "\n  when:  " << when.Calendar
-                << " (a run missed while the computer was off follows at its next start)\n";
+    // With --json standard output holds the result alone; what a person is told goes to stderr.
+    QTextStream& told = json ? context.Err : context.Out;
+    told << "Wrote " << name << ".service and .timer in " << folder << ":\n  runs:  " << kvb
+         << " run " << path << "\n  when:  " << when.Calendar
+         << " (a run missed while the computer was off follows at its next start)\n";
 
     const QString enable = QStringLiteral("systemctl --user enable --now %1.timer").arg(name);
+    bool enabled = false;
     if (!UserManagerReachable()) {
-        context.Out << "No systemd user manager answers here; in your desktop session switch the "
-                       "timer on with:\n  systemctl --user daemon-reload\n  "
-                    << enable << '\n';
-        return ecWarnings;
-    }
-    if (!Systemctl({QStringLiteral("daemon-reload")}) ||
-        !Systemctl({QStringLiteral("enable"), QStringLiteral("--now"), name + ".timer"})) {
+        told << "No systemd user manager answers here; in your desktop session switch the "
+                "timer on with:\n  systemctl --user daemon-reload\n  "
+             << enable << '\n';
+    } else if (!Systemctl({QStringLiteral("daemon-reload")}) ||
+               !Systemctl({QStringLiteral("enable"), QStringLiteral("--now"), name + ".timer"})) {
         context.Err << "kvb schedule: systemctl could not switch the timer on; try:\n  " << enable
                     << '\n';
-        return ecWarnings;
+    } else {
+        enabled = true;
+        told << "Enabled " << name << ".timer; \"systemctl --user list-timers " << name
+             << ".timer\" shows its next run.\n";
     }
-    context.Out << "Enabled " << name << ".timer; \"systemctl --user list-timers " << name
-                << ".timer\" shows its next run.\n";
-    return ecDone;
+    if (json)
+        context.PrintJson({{QStringLiteral("name"), name},
+                           {QStringLiteral("service"), folder + name + QStringLiteral(".service")},
+                           {QStringLiteral("timer"), folder + name + QStringLiteral(".timer")},
+                           {QStringLiteral("calendar"), when.Calendar},
+                           {QStringLiteral("command"),
+                            QJsonArray{kvb, QStringLiteral("run"), path}},
+                           {QStringLiteral("enabled"), enabled}});
+    return enabled ? ecDone : ecWarnings;
 }
 
 QString TUnscheduleCommand::Summary() const
@@ -187,6 +216,7 @@ void TUnscheduleCommand::Define(QCommandLineParser& parser)
 {
     parser.addPositionalArgument(QStringLiteral("FILE.kvp"),
                                  QStringLiteral("Parameter file (it may be gone already)."));
+    parser.addOption({kJson, QStringLiteral("Print the result as JSON.")});
 }
 
 int TUnscheduleCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
@@ -216,6 +246,10 @@ int TUnscheduleCommand::Execute(const QCommandLineParser& parser, TCliContext& c
             throw ECliExit{ecFailed, QStringLiteral("kvb unschedule: cannot remove %1").arg(unit)};
     if (manager)
         Systemctl({QStringLiteral("daemon-reload")});
-    context.Out << "Removed " << folder << name << ".timer and " << name << ".service\n";
+    if (parser.isSet(kJson))
+        context.PrintJson({{QStringLiteral("name"), name},
+                           {QStringLiteral("removed"), QJsonArray{timer, service}}});
+    else
+        context.Out << "Removed " << folder << name << ".timer and " << name << ".service\n";
     return ecDone;
 }

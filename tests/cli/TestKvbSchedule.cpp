@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -89,6 +92,7 @@ private slots:
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
     void programThatSystemdCannotStart();
+    void jsonForms();
 
 private:
     // A parameter file written by kvb params at home/relative (".kvp" added): its resolved path.
@@ -405,6 +409,50 @@ void TestKvbSchedule::programThatSystemdCannotStart()
     QVERIFY(UnitFiles().isEmpty());
     // cron starts it through the shell, which takes any path.
     QCOMPARE(RunKvbInProcess({"schedule", kvp, "--daily", "--cron"}, kvb).Code, 0);
+}
+
+// With --json standard output holds one JSON document and nothing else, also where the timer
+// could not be switched on.
+void TestKvbSchedule::jsonForms()
+{
+    const QString kvp = MakeParameterFile(QStringLiteral("jobs/json"));
+    const QString name = ScheduleUnitName(kvp);
+    const auto json = [](const TKvbResult& result) {
+        QJsonParseError error{};
+        const QJsonObject object = QJsonDocument::fromJson(result.Out.toUtf8(), &error).object();
+        return error.error == QJsonParseError::NoError ? object : QJsonObject();
+    };
+
+    const TKvbResult scheduled = RunKvbInProcess({"schedule", kvp, "--daily", "--json"});
+    QCOMPARE(scheduled.Code, 3);
+    const QJsonObject units = json(scheduled);
+    QVERIFY2(!units.isEmpty(), qPrintable(scheduled.Out));
+    QCOMPARE(units[QStringLiteral("name")].toString(), name);
+    QVERIFY(QFileInfo::exists(units[QStringLiteral("timer")].toString()));
+    QVERIFY(QFileInfo::exists(units[QStringLiteral("service")].toString()));
+    QCOMPARE(units[QStringLiteral("enabled")].toBool(true), false);
+    QCOMPARE(units[QStringLiteral("command")].toArray().last().toString(), kvp);
+    QVERIFY(scheduled.Err.contains(QStringLiteral("enable --now %1.timer").arg(name)));
+
+    const QJsonArray list =
+        json(RunKvbInProcess({"schedule", "--list", "--json"}))[QStringLiteral("scheduled")].toArray();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0][QStringLiteral("parameterFile")].toString(), kvp);
+    QCOMPARE(list[0][QStringLiteral("calendar")].toString(), QStringLiteral("daily"));
+
+    const QString cron =
+        json(RunKvbInProcess({"schedule", "--cron", "--weekly", kvp, "--json"}))[QStringLiteral("crontab")]
+            .toString();
+    QVERIFY2(cron.startsWith(QStringLiteral("@weekly ")) && cron.contains(QStringLiteral(" run ")),
+             qPrintable(cron));
+
+    const TKvbResult removed = RunKvbInProcess({"unschedule", kvp, "--json"});
+    QCOMPARE(removed.Code, 0);
+    QCOMPARE(json(removed)[QStringLiteral("removed")].toArray().size(), 2);
+    QVERIFY(UnitFiles().isEmpty());
+    const TKvbResult again = RunKvbInProcess({"unschedule", kvp, "--json"});
+    QCOMPARE(again.Code, 1);
+    QVERIFY(json(again).contains(QStringLiteral("error")));
 }
 
 QTEST_GUILESS_MAIN(TestKvbSchedule)
