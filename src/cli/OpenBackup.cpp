@@ -1,5 +1,6 @@
 #include "cli/OpenBackup.h"
 
+#include "common/StringIds.h"
 #include "engine/BackupFileOpening.h"
 #include "engine/JobReporter.h"
 #include "engine/PasswordCheck.h"
@@ -19,12 +20,19 @@ QString PasswordForBackup(TKavorenFileReader& reader, const QString& passwordFil
     if (!reader.IsProtected)
         return {};
     if (passwordFile.isEmpty())
-        throw ECliExit{ecUsage, QStringLiteral("kvb: the backup is protected; give "
-                                               "--password-file")};
+        throw PasswordNeeded();
     const QString password = context.ReadPasswordFile(passwordFile);
     const bool fits = BackupPasswordFits(reader, password);
-    if (!fits)
-        throw ECliExit{ecFailed, QStringLiteral("kvb: the password does not fit this backup")};
+    if (!fits) {
+        // The words the restore uses for the same fault.
+        TJobReporter().Error(sidPasswordWrongEnterAgain);
+        throw ECliExit{ecFailed, {}};
+    }
     reader.SetPassword(password);
     return password;
+}
+
+ECliExit PasswordNeeded()
+{
+    return ECliExit{ecUsage, QStringLiteral("kvb: the backup is protected; give --password-file")};
 }

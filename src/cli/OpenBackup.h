@@ -13,3 +13,5 @@ std::unique_ptr<TKavorenFileReader> OpenBackupFile(const QString& path);
 // 2 when the backup needs one and none was given.
 QString PasswordForBackup(TKavorenFileReader& reader, const QString& passwordFile,
                           TCliContext& context);
+// How every command refuses a protected backup given without --password-file.
+ECliExit PasswordNeeded();

@@ -2,6 +2,7 @@
 
 #include "categories/BackupCategory.h"
 #include "cli/BackupChoices.h"
+#include "cli/OpenBackup.h"
 #include "common/FileFunctions.h"
 #include "common/Messages.h"
 #include "common/StringIds.h"
@@ -127,8 +128,7 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     };
     if (!job.OpenBackup(parser.positionalArguments().first(), ask)) {
         if (job.Reader() && job.Reader()->IsProtected && password.isEmpty())
-            throw ECliExit{ecUsage, QStringLiteral("kvb restore: the backup is protected; give "
-                                                   "--password-file")};
+            throw PasswordNeeded();
         return ecFailed;
     }
 

@@ -345,9 +345,20 @@ void TestKvb::protectedBackupNeedsItsPassword()
              "--password-file", m_env->Home() + QStringLiteral("pw")});
     QCOMPARE(backup.Code, 0);
     const QString path = m_target + QStringLiteral("p.kvb");
-    QCOMPARE(Kvb({"test", path}).Code, 2);
-    QCOMPARE(Kvb({"test", path, "--password-file", m_env->Home() + QStringLiteral("wrong")}).Code,
-             1);
+    // No password and a wrong one: the same words from test and restore.
+    const QString wrong = m_env->Home() + QStringLiteral("wrong");
+    const Result testWithout = Kvb({"test", path});
+    const Result restoreWithout = Kvb({"restore", path, "--profile", "second", "--yes"});
+    const Result testWrong = Kvb({"test", path, "--password-file", wrong});
+    const Result restoreWrong =
+        Kvb({"restore", path, "--profile", "second", "--yes", "--password-file", wrong});
+    QCOMPARE(testWithout.Code, 2);
+    QCOMPARE(restoreWithout.Code, 2);
+    QCOMPARE(testWithout.Err, restoreWithout.Err);
+    QCOMPARE(testWrong.Code, 1);
+    QCOMPARE(restoreWrong.Code, 1);
+    QVERIFY2(testWrong.Err.startsWith(QStringLiteral("kvb: [2768] ")), qPrintable(testWrong.Err));
+    QVERIFY2(restoreWrong.Err.endsWith(testWrong.Err), qPrintable(restoreWrong.Err));
     QCOMPARE(Kvb({"test", path, "--password-file", m_env->Home() + QStringLiteral("pw")}).Code, 0);
     // The secret never shows.
     QVERIFY(!Kvb({"info", path}).Out.contains(QStringLiteral("s3cret")));
