@@ -47,21 +47,17 @@ void ReportFigures(const QString& path, qint64 milliseconds, TCliContext& contex
     } catch (const std::exception&) {
         // The figures are a courtesy: the backup itself was written and checked.
     }
-    const double seconds = double(milliseconds) / 1000.0;
     if (figures) {
         figures->insert(QStringLiteral("size"), size);
         figures->insert(QStringLiteral("entries"), entries);
-        figures->insert(QStringLiteral("seconds"), qRound(seconds * 10) / 10.0);
+        figures->insert(QStringLiteral("seconds"), TenthsOfSeconds(milliseconds));
     }
     if (!context.ShowsNotes())
         return;
     context.Err << "kvb: " << FormatFileSize(size) << ", ";
     if (entries >= 0)
         context.Err << entries << " entries ";
-    context.Err << QStringLiteral("in %1 s").arg(seconds, 0, 'f', 1);
-    if (seconds > 0)
-        context.Err << " (" << FormatFileSize(qint64(double(size) / seconds)) << "/s)";
-    context.Err << '\n';
+    context.Err << DurationAndRate(size, milliseconds) << '\n';
 }
 
 } // namespace

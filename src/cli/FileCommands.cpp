@@ -3,6 +3,7 @@
 #include "categories/BackupCategory.h"
 #include "categories/MailFolders.h"
 #include "cli/OpenBackup.h"
+#include "common/FileFunctions.h"
 #include "common/Messages.h"
 #include "common/StringIds.h"
 #include "engine/ArchiveTest.h"
@@ -13,6 +14,7 @@
 #include "target/KavorenFileReader.h"
 #include "target/ThunderbirdApplication.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -177,6 +179,8 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
         context.ShowProgress(QStringLiteral("testing"), percent, totalBytes);
     };
     TArchiveTestResult result;
+    QElapsedTimer clock;
+    clock.start();
     try {
         result = TestArchive(reader->FileName, password, callbacks);
     } catch (const std::exception& e) {
@@ -186,12 +190,17 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
         return ecFailed;
     }
     context.EndProgress();
+    const qint64 milliseconds = clock.elapsed();
     if (parser.isSet(QStringLiteral("json"))) {
         context.PrintJson({{QStringLiteral("file"), reader->FileName},
                            {QStringLiteral("entries"), reader->Zip().EntryCount()},
-                           {QStringLiteral("damaged"), QJsonArray::fromStringList(result.BadEntries)}});
+                           {QStringLiteral("damaged"), QJsonArray::fromStringList(result.BadEntries)},
+                           {QStringLiteral("seconds"), TenthsOfSeconds(milliseconds)}});
         return result.AllPassed() ? ecDone : ecFailed;
     }
+    if (context.ShowsNotes())
+        context.Err << "kvb: tested " << FormatFileSize(totalBytes) << ' '
+                    << DurationAndRate(totalBytes, milliseconds) << '\n' << Qt::flush;
     // A failed test prints the report the viewer shows, so that a saved log reads the same.
     if (!result.AllPassed())
         context.Out << FileTestReport(result.BadEntries).Text() << '\n';

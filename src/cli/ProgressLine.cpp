@@ -43,6 +43,20 @@ QString Duration(qint64 seconds)
 
 } // namespace
 
+QString DurationAndRate(qint64 bytes, qint64 milliseconds)
+{
+    const double seconds = double(milliseconds) / 1000.0;
+    QString text = QStringLiteral("in %1 s").arg(seconds, 0, 'f', 1);
+    if (milliseconds > 0)
+        text += QStringLiteral(" (%1/s)").arg(FormatFileSize(qint64(double(bytes) / seconds)));
+    return text;
+}
+
+double TenthsOfSeconds(qint64 milliseconds)
+{
+    return qRound(double(milliseconds) / 100.0) / 10.0;
+}
+
 QString ProgressText(const TProgressPoint& point)
 {
     QString text = QStringLiteral("%1 %2%").arg(point.Phase.leftJustified(11)).arg(point.Percent, 3);
@@ -63,7 +77,7 @@ QJsonObject ProgressJson(const TProgressPoint& point)
 {
     QJsonObject object{{QStringLiteral("phase"), point.Phase},
                        {QStringLiteral("percent"), point.Percent},
-                       {QStringLiteral("seconds"), qRound(double(point.ElapsedMs) / 100.0) / 10.0}};
+                       {QStringLiteral("seconds"), TenthsOfSeconds(point.ElapsedMs)}};
     if (point.TotalBytes > 0) {
         object.insert(QStringLiteral("bytes"), BytesDone(point));
         object.insert(QStringLiteral("total"), point.TotalBytes);

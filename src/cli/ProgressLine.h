@@ -32,6 +32,11 @@ QString ProgressText(const TProgressPoint& point);
 // with rate (bytes per second) and left (seconds) on the same terms as the text.
 QJsonObject ProgressJson(const TProgressPoint& point);
 
+// "in 4.5 s (2.73 MB/s)": how long a job took for bytes, the end of every job's summary line.
+QString DurationAndRate(qint64 bytes, qint64 milliseconds);
+// Seconds to a tenth, as the JSON results give them.
+double TenthsOfSeconds(qint64 milliseconds);
+
 class TProgressDisplay
 {
 public:

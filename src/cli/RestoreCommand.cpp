@@ -14,6 +14,7 @@
 #include "target/KavorenFileReader.h"
 #include "target/ThunderbirdApplication.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +44,8 @@ ECliExit RefusalExit(const TStoreModeProblem& problem)
                          .arg(problem.StoreName)};
 }
 
-void PrintSummary(QTextStream& out, const TRestoreSummary& summary, bool json)
+void PrintSummary(QTextStream& out, const TRestoreSummary& summary, qint64 milliseconds,
+                  bool json)
 {
     if (json) {
         const QJsonObject result{
@@ -53,6 +55,7 @@ void PrintSummary(QTextStream& out, const TRestoreSummary& summary, bool json)
             {QStringLiteral("mailFolders"), summary.MailFolders},
             {QStringLiteral("files"), summary.Files},
             {QStringLiteral("bytes"), summary.Bytes},
+            {QStringLiteral("seconds"), TenthsOfSeconds(milliseconds)},
             {QStringLiteral("warnings"), QJsonArray::fromStringList(summary.Warnings)}};
         out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
         return;
@@ -61,7 +64,8 @@ void PrintSummary(QTextStream& out, const TRestoreSummary& summary, bool json)
         << "Accounts: " << summary.AccountsAdded << " added, " << summary.AccountsReused
         << " already there\n"
         << "Mail folders: " << summary.MailFolders << '\n'
-        << "Files: " << summary.Files << " (" << summary.Bytes << " bytes)\n";
+        << "Files: " << summary.Files << " (" << summary.Bytes << " bytes) "
+        << DurationAndRate(summary.Bytes, milliseconds) << '\n';
     if (!summary.Warnings.isEmpty())
         out << "Warnings: " << summary.Warnings.size() << '\n';
 }
@@ -173,7 +177,10 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     loader.OnProgress = [&context](TBackupFileProcessor* processor, int percent) {
         context.ShowProgress(*processor, percent);
     };
+    QElapsedTimer clock;
+    clock.start();
     const TProcessStatus status = job.Run(loader);
+    const qint64 milliseconds = clock.elapsed();
     context.EndProgress();
     if (status == psSucceededWithErrors || status == psSucceededWithWarnings) {
         for (const QString& line : loader.SizeErrorFiles + loader.GetSkippedReport() +
@@ -190,7 +197,7 @@ int TRestoreCommand::Execute(const QCommandLineParser& parser, TCliContext& cont
     }
     const int code = ExitCodeOfStatus(status);
     if (code == ecDone || code == ecWarnings)
-        PrintSummary(context.Out, SummarizeRestore(plan, loader),
+        PrintSummary(context.Out, SummarizeRestore(plan, loader), milliseconds,
                      parser.isSet(QStringLiteral("json")));
     return code == ecDone && warned ? ecWarnings : code;
 }

@@ -412,8 +412,10 @@ void TestKvbSwitches::progressAsJsonLines()
 
     const TKvbResult test = RunKvbInProcess({"test", m_target + "j.kvb", "--progress=json"});
     QCOMPARE(test.Code, 0);
-    const QJsonObject last =
-        QJsonDocument::fromJson(test.Err.trimmed().split(QLatin1Char('\n')).last().toUtf8()).object();
+    // Between the JSON lines and after them the notes a person reads, as ever.
+    const QStringList objects = test.Err.split(QLatin1Char('\n')).filter(QRegularExpression("^\\{"));
+    QVERIFY2(!objects.isEmpty() && test.Err.contains(QStringLiteral("kvb: tested ")), qPrintable(test.Err));
+    const QJsonObject last = QJsonDocument::fromJson(objects.last().toUtf8()).object();
     QCOMPARE(last[QStringLiteral("phase")].toString(), QStringLiteral("testing"));
     QCOMPARE(last[QStringLiteral("percent")].toInt(), 100);
     const TKvbResult wrong = RunKvbInProcess({"test", m_target + "j.kvb", "--progress=bar"});
