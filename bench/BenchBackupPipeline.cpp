@@ -16,6 +16,7 @@
 #include "engine/EntrySource.h"
 #include "engine/ParallelEntrySource.h"
 #include "engine/TargetExtraction.h"
+#include "format/RawInflate.h"
 #include "format/ZipArchive.h"
 
 #include "BenchProcess.h"
@@ -226,6 +227,8 @@ int main(int argc, char** argv)
     if (args.size() >= 6 && args[1] == "--backup")
         return RunBackup(args[2], args[3], args[4].toInt(), args[5].toInt(),
                          args.size() >= 7 && args[6] == "aes");
+    // "zlib" last: libzip inflates every entry, for comparing with ISA-L's inflate.
+    TRawInflater::SetEnabled(args.last() != QLatin1String("zlib"));
     if (args.size() >= 4 && args[1] == "--test")
         return RunTest(args[2], args[3].toInt());
     if (args.size() >= 5 && args[1] == "--extract")
@@ -304,6 +307,9 @@ int main(int argc, char** argv)
         Print("CRC test", qPrintable(tool),
               Measure({self, "--test", archive, QString::number(threads)}), bytes, baseline);
     }
+    Print("CRC test", "engine, 2, zlib inflate",
+          Measure({self, "--test", archive, QStringLiteral("2"), QStringLiteral("zlib")}), bytes,
+          baseline);
 
     baseline = 0;
     if (!QStandardPaths::findExecutable("unzip").isEmpty()) {
@@ -323,5 +329,10 @@ int main(int argc, char** argv)
               baseline);
         QDir(target).removeRecursively();
     }
+    const QString target = work.path() + "/extracted";
+    Print("extraction", "engine, 2, zlib inflate",
+          Measure({self, "--extract", archive, target, QStringLiteral("2"), QStringLiteral("zlib")}),
+          bytes, baseline);
+    QDir(target).removeRecursively();
     return 0;
 }

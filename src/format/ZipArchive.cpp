@@ -1,6 +1,7 @@
 #include "format/ZipArchive.h"
 
 #include "common/StringIds.h"
+#include "format/RawInflate.h"
 #include "platform/StagedFile.h"
 
 #include <QDir>
@@ -35,6 +36,60 @@ QString ErrorText(const zip_error_t* error)
 QString Context(const QString& what, const QString& detail)
 {
     return detail.isEmpty() ? what : what + QLatin1String(": ") + detail;
+}
+
+// A deflated entry's data as stored (no encryption), inflated here rather than by libzip: faster,
+// and with the same checks. Data past the recorded size is refused before it reaches the sink;
+// a short, damaged or wrongly summed entry fails as libzip fails it.
+template <typename Sink>
+void InflateRawEntry(zip_file_t* file, const TZipEntry& entry, const TZipReadProgress& progress,
+                     Sink&& sink)
+{
+    QByteArray input(kChunkSize, Qt::Uninitialized);
+    QByteArray output(kChunkSize, Qt::Uninitialized);
+    TRawInflater inflater;
+    qint64 done = 0;
+    bool inputEnded = false;
+    bool finished = false;
+    while (!finished) {
+        qint64 produced = 0;
+        switch (inflater.Inflate(output.data(), output.size(), produced)) {
+        case TRawInflater::TStep::Invalid:
+            // The code libzip gives a stream that zlib refuses, so that both read alike.
+            throw EZipError::FromCode(ZIP_ER_ZLIB, entry.Name);
+        case TRawInflater::TStep::Finished:
+            finished = true;
+            break;
+        case TRawInflater::TStep::NeedInput: {
+            if (inputEnded) {
+                finished = true; // the stream stops short: the checks below tell
+                break;
+            }
+            const zip_int64_t n = zip_fread(file, input.data(), zip_uint64_t(input.size()));
+            if (n < 0)
+                throw EZipError::FromError(zip_file_get_error(file), entry.Name);
+            inputEnded = n == 0;
+            inflater.SetInput(input.constData(), qint64(n));
+            break;
+        }
+        case TRawInflater::TStep::Output:
+            break;
+        }
+        if (produced == 0)
+            continue;
+        done += produced;
+        if (done > entry.Size)
+            throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
+        sink(output.constData(), produced, entry);
+        if (progress && !progress(done, entry.Size))
+            throw EZipError::FromCode(ZIP_ER_CANCELLED, entry.Name);
+    }
+    if (inflater.Crc() != entry.Crc)
+        throw EZipError::FromCode(ZIP_ER_CRC, entry.Name);
+    // Whole and correct data that is shorter than the directory says: libzip lets it pass, but
+    // the directory is damaged and the backup's test must say so.
+    if (done != entry.Size)
+        throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
 }
 
 } // namespace
@@ -244,6 +299,14 @@ void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& password,
                            const TZipReadProgress& progress, Sink&& sink) const
 {
     const TZipEntry entry = Entry(index);
+    if (entry.CompressionMethod == ZIP_CM_DEFLATE && !entry.IsEncrypted() &&
+        TRawInflater::Enabled()) {
+        ZipFileHandle raw(zip_fopen_index(m_archive.get(), zip_uint64_t(index), ZIP_FL_COMPRESSED));
+        if (!raw)
+            throw EZipError::FromError(zip_get_error(m_archive.get()), entry.Name);
+        InflateRawEntry(raw.get(), entry, progress, sink);
+        return;
+    }
     ZipFileHandle file = OpenEntry(index, password);
     QByteArray buffer(kChunkSize, Qt::Uninitialized);
     qint64 done = 0;

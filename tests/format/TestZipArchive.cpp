@@ -1,3 +1,4 @@
+#include "format/RawInflate.h"
 #include "format/ZipArchive.h"
 #include "util/PermissionBits.h"
 
@@ -77,6 +78,42 @@ bool RunTool(const QString& dir, const QString& program, const QStringList& args
 QStringList FilesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
+
+// Adds delta to a 32-bit field of the first entry's local header and of its directory record
+// (offsets of the field within each), as a damaged or forged archive would carry it.
+void PatchBothHeaders(QByteArray& bytes, int localOffset, int centralOffset, qint64 delta)
+{
+    const auto patch = [&](qsizetype at) {
+        const quint32 value = qFromLittleEndian<quint32>(bytes.constData() + at);
+        qToLittleEndian<quint32>(quint32(qint64(value) + delta), bytes.data() + at);
+    };
+    patch(bytes.indexOf(QByteArray("PK\x03\x04", 4)) + localOffset);
+    patch(bytes.indexOf(QByteArray("PK\x01\x02", 4)) + centralOffset);
+}
+
+// What reading entry 0 gave: its bytes, or the libzip code it failed with.
+struct TReadOutcome
+{
+    QByteArray Data;
+    int ZipError = 0;
+
+    bool operator==(const TReadOutcome&) const = default;
+};
+
+TReadOutcome ReadFirstEntry(const QString& archive, bool fastInflate)
+{
+    TRawInflater::SetEnabled(fastInflate);
+    TReadOutcome outcome;
+    try {
+        TZipReader reader;
+        reader.Open(archive);
+        outcome.Data = reader.ExtractToMemory(0);
+    } catch (const EZipError& e) {
+        outcome.ZipError = e.ZipErrorCode();
+    }
+    TRawInflater::SetEnabled(true);
+    return outcome;
 }
 
 } // namespace
@@ -294,6 +331,64 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EZipError, reader.ExtractToFile(0, target));
         QCOMPARE(ReadFile(target), QByteArray("previous"));
         QCOMPARE(FilesIn(dir.filePath("restore")), QStringList{"stored.bin"});
+    }
+
+    // Deflated entries are inflated by ISA-L; with it switched off libzip does it. Both must
+    // give the same bytes, and fail alike on every kind of damage, with one exception: libzip
+    // lets pass an entry whose data is whole but shorter than its recorded size.
+    void inflatersAgree_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("zipError");    // what reading it with ISA-L gives
+        QTest::addColumn<bool>("libzipAlike"); // and whether libzip gives the same
+        QTest::newRow("intact") << "" << 0 << true;
+        QTest::newRow("byte flipped early") << "flip early" << ZIP_ER_ZLIB << true;
+        QTest::newRow("byte flipped late") << "flip late" << ZIP_ER_CRC << true;
+        QTest::newRow("checksum recorded wrong") << "crc" << ZIP_ER_CRC << true;
+        QTest::newRow("size recorded smaller") << "size -1" << ZIP_ER_INCONS << true;
+        QTest::newRow("size recorded larger") << "size +1" << ZIP_ER_INCONS << false;
+        QTest::newRow("compressed data cut short") << "cut" << ZIP_ER_CRC << true;
+    }
+
+    void inflatersAgree()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, zipError);
+        QFETCH(bool, libzipAlike);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("i.kvb");
+        const QByteArray data = Compressible() + Incompressible(300000) + Compressible();
+        {
+            TZipWriter writer;
+            writer.Create(archive);
+            writer.SetCompressionLevel(6);
+            writer.AddData(data, "mixed.bin");
+            writer.Close();
+        }
+        QByteArray bytes = ReadFile(archive);
+        const qsizetype start = bytes.indexOf("mixed.bin") + 9;
+        const qint64 compressed =
+            qFromLittleEndian<quint32>(bytes.constData() + bytes.indexOf("PK\x01\x02") + 20);
+        if (damage == QLatin1String("flip early"))
+            bytes[start + 40] = char(bytes[start + 40] ^ 0x5A);
+        if (damage == QLatin1String("flip late"))
+            bytes[start + compressed - 40] = char(bytes[start + compressed - 40] ^ 0x5A);
+        if (damage == QLatin1String("crc"))
+            PatchBothHeaders(bytes, 14, 16, 1);
+        if (damage == QLatin1String("size -1"))
+            PatchBothHeaders(bytes, 22, 24, -1);
+        if (damage == QLatin1String("size +1"))
+            PatchBothHeaders(bytes, 22, 24, 1);
+        if (damage == QLatin1String("cut"))
+            PatchBothHeaders(bytes, 18, 20, -compressed / 2);
+        WriteFile(archive, bytes);
+
+        const TReadOutcome isal = ReadFirstEntry(archive, true);
+        const TReadOutcome libzip = ReadFirstEntry(archive, false);
+        QCOMPARE(isal.ZipError, zipError);
+        if (zipError == 0)
+            QVERIFY(isal.Data == data);
+        QCOMPARE(isal == libzip, libzipAlike);
     }
 
     void extractToFileStreams()
