@@ -1,7 +1,17 @@
 #include "engine/DeflateChunk.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+
 #include <cstring>
 #include <stdexcept>
+
+namespace {
+
+constexpr int kIsalLevel = 3;
+constexpr quint32 kIsalLevelBufferSize = ISAL_DEF_LVL3_DEFAULT;
+
+} // namespace
 
 void TByteBuffer::Resize(qsizetype size)
 {
@@ -20,6 +30,8 @@ void TByteBuffer::Assign(const char* bytes, qsizetype size)
         memcpy(m_data.get(), bytes, size_t(size));
 }
 
+TChunkDeflater::TChunkDeflater() = default;
+
 TChunkDeflater::~TChunkDeflater()
 {
     if (m_level >= 0)
@@ -28,6 +40,53 @@ TChunkDeflater::~TChunkDeflater()
 
 quint32 TChunkDeflater::Deflate(const char* input, qsizetype inputSize, const char* dictionary,
                                 qsizetype dictionarySize, int level, bool last, TByteBuffer& output)
+{
+    if (level >= 1 && level <= 3 &&
+        DeflateWithIsal(input, inputSize, dictionary, dictionarySize, last, output))
+        return crc32_gzip_refl(0, reinterpret_cast<const quint8*>(input), quint64(inputSize));
+    return DeflateWithZlib(input, inputSize, dictionary, dictionarySize, level, last, output);
+}
+
+bool TChunkDeflater::DeflateWithIsal(const char* input, qsizetype inputSize,
+                                     const char* dictionary, qsizetype dictionarySize, bool last,
+                                     TByteBuffer& output)
+{
+    if (!m_isal) {
+        m_isal = std::make_unique<isal_zstream>();
+        m_isalLevelBuffer = std::make_unique<quint8[]>(kIsalLevelBufferSize);
+    }
+    isal_zstream& stream = *m_isal;
+    isal_deflate_init(&stream);
+    stream.level = kIsalLevel;
+    stream.level_buf = m_isalLevelBuffer.get();
+    stream.level_buf_size = kIsalLevelBufferSize;
+    stream.gzip_flag = IGZIP_DEFLATE; // raw: the ZIP entry carries CRC and sizes
+    stream.flush = SYNC_FLUSH;
+    stream.end_of_stream = last ? 1 : 0;
+    if (dictionarySize > 0 &&
+        isal_deflate_set_dict(&stream, reinterpret_cast<quint8*>(const_cast<char*>(dictionary)),
+                              quint32(dictionarySize)) != COMP_OK)
+        throw std::runtime_error("isal_deflate_set_dict failed");
+    // Room for what stored blocks would take, and headers; data that ISA-L would still grow
+    // beyond that goes to zlib, which never grows it more than deflateBound says.
+    output.Resize(inputSize + inputSize / 16 + 1024);
+    stream.next_in = reinterpret_cast<quint8*>(const_cast<char*>(input));
+    stream.avail_in = quint32(inputSize);
+    stream.next_out = reinterpret_cast<quint8*>(output.Data());
+    stream.avail_out = quint32(output.Size());
+    if (isal_deflate(&stream) != COMP_OK)
+        throw std::runtime_error("isal_deflate failed");
+    const bool complete = stream.avail_in == 0 && stream.avail_out > 0 &&
+                          (!last || stream.internal_state.state == ZSTATE_END);
+    if (!complete)
+        return false;
+    output.Truncate(output.Size() - qsizetype(stream.avail_out));
+    return true;
+}
+
+quint32 TChunkDeflater::DeflateWithZlib(const char* input, qsizetype inputSize,
+                                        const char* dictionary, qsizetype dictionarySize,
+                                        int level, bool last, TByteBuffer& output)
 {
     if (m_level != level) {
         if (m_level >= 0)

@@ -151,11 +151,16 @@ void TestParallelEntrySource::entriesRoundTrip_data()
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<int>("threads");
     QTest::addColumn<int>("level");
+    // Levels 1 to 3 are deflated by ISA-L, the others by zlib.
     QTest::newRow("empty file") << qsizetype(0) << 2 << 6;
+    QTest::newRow("empty file, ISA-L") << qsizetype(0) << 2 << 1;
     QTest::newRow("small file") << qsizetype(1000) << 2 << 6;
-    QTest::newRow("exactly two pieces") << 2 * kDeflateChunkSize << 2 << 1;
+    QTest::newRow("small file, ISA-L") << qsizetype(1000) << 2 << 3;
+    QTest::newRow("exactly two pieces, ISA-L") << 2 * kDeflateChunkSize << 2 << 1;
     QTest::newRow("several pieces, one thread") << 3 * kDeflateChunkSize + 4567 << 1 << 6;
     QTest::newRow("several pieces, two threads") << 3 * kDeflateChunkSize + 4567 << 2 << 9;
+    QTest::newRow("several pieces, two threads, ISA-L")
+        << 3 * kDeflateChunkSize + 4567 << 2 << 2;
     QTest::newRow("stored") << qsizetype(70000) << 2 << 0;
 }
 
@@ -199,17 +204,19 @@ void TestParallelEntrySource::sameArchiveWhateverTheThreads()
     WriteFile(dir.filePath("Inbox"), MailLikeData(5 * kDeflateChunkSize / 2));
     WriteFile(dir.filePath("Sent"), MailLikeData(12345));
     const QStringList files{dir.filePath("Inbox"), dir.filePath("Sent")};
-    QByteArray archives[2];
-    for (int threads : {1, 2}) {
-        const QString path = dir.filePath(QString("backup%1.zip").arg(threads));
-        TRecordingEvents events;
-        WriteArchive(path, files, threads, 6, events);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        archives[threads - 1] = file.readAll();
+    for (int level : {6, 1}) { // zlib, ISA-L
+        QByteArray archives[2];
+        for (int threads : {1, 2}) {
+            const QString path = dir.filePath(QString("backup%1-%2.zip").arg(threads).arg(level));
+            TRecordingEvents events;
+            WriteArchive(path, files, threads, level, events);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            archives[threads - 1] = file.readAll();
+        }
+        QVERIFY(!archives[0].isEmpty());
+        QVERIFY2(archives[0] == archives[1], qPrintable(QString("level %1").arg(level)));
     }
-    QVERIFY(!archives[0].isEmpty());
-    QVERIFY(archives[0] == archives[1]);
 }
 
 // Files are read ahead across entries, but the creator must hear of each entry (opened, missing,
