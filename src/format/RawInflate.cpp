@@ -10,10 +10,16 @@ std::atomic<bool> g_enabled{true};
 
 } // namespace
 
-TRawInflater::TRawInflater() : m_state(std::make_unique<inflate_state>())
+TRawInflater::TRawInflater() : m_state(std::make_unique_for_overwrite<inflate_state>())
 {
     isal_inflate_init(m_state.get());
     // A raw stream, with the CRC-32 of the output kept as gzip (and ZIP) define it.
+    m_state->crc_flag = ISAL_GZIP_NO_HDR;
+}
+
+void TRawInflater::Reset()
+{
+    isal_inflate_reset(m_state.get());
     m_state->crc_flag = ISAL_GZIP_NO_HDR;
 }
 

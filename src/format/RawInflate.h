@@ -23,6 +23,9 @@ public:
     TRawInflater(const TRawInflater&) = delete;
     TRawInflater& operator=(const TRawInflater&) = delete;
 
+    // Ready for a new stream; the state's memory is kept (a fresh one per entry costs page
+    // faults that outweigh the inflating of a small entry).
+    void Reset();
     // The next piece; it must stay in place until NeedInput comes back.
     void SetInput(const char* data, qint64 size);
     // Inflates into out, at most capacity bytes; produced tells how many came out.

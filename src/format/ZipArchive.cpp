@@ -45,9 +45,11 @@ template <typename Sink>
 void InflateRawEntry(zip_file_t* file, const TZipEntry& entry, const TZipReadProgress& progress,
                      Sink&& sink)
 {
-    QByteArray input(kChunkSize, Qt::Uninitialized);
-    QByteArray output(kChunkSize, Qt::Uninitialized);
-    TRawInflater inflater;
+    // Each thread keeps its buffers and state: most entries of a backup are small.
+    thread_local QByteArray input(kChunkSize, Qt::Uninitialized);
+    thread_local QByteArray output(kChunkSize, Qt::Uninitialized);
+    thread_local TRawInflater inflater;
+    inflater.Reset();
     qint64 done = 0;
     bool inputEnded = false;
     bool finished = false;
