@@ -19,7 +19,9 @@ TRawInflater::TRawInflater() : m_state(std::make_unique_for_overwrite<inflate_st
 
 void TRawInflater::Reset()
 {
-    isal_inflate_reset(m_state.get());
+    // Not isal_inflate_reset: it keeps the input of a stream that stopped midway (damaged or
+    // cancelled), which the next entry would then read first.
+    isal_inflate_init(m_state.get());
     m_state->crc_flag = ISAL_GZIP_NO_HDR;
 }
 
