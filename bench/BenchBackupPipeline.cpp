@@ -330,9 +330,10 @@ int main(int argc, char** argv)
         QDir(target).removeRecursively();
     }
     const QString target = work.path() + "/extracted";
-    Print("extraction", "engine, 2, zlib inflate",
-          Measure({self, "--extract", archive, target, QStringLiteral("2"), QStringLiteral("zlib")}),
-          bytes, baseline);
+    Print(
+        "extraction", "engine, 2, zlib inflate",
+        Measure({self, "--extract", archive, target, QStringLiteral("2"), QStringLiteral("zlib")}),
+        bytes, baseline);
     QDir(target).removeRecursively();
     return 0;
 }

@@ -67,7 +67,10 @@ public:
 
     // How progress shows: set once the switches are read (none with -q or, without -v, when
     // stderr is no terminal; --progress=json always).
-    void SetProgressForm(TProgressForm form) { m_progress = std::make_unique<TProgressDisplay>(Err, form); }
+    void SetProgressForm(TProgressForm form)
+    {
+        m_progress = std::make_unique<TProgressDisplay>(Err, form);
+    }
     void ShowProgress(const QString& phase, int percent, qint64 totalBytes);
     // A backup's or a restore's progress: the phase its processor is in, the bytes it counts.
     void ShowProgress(const TBackupFileProcessor& processor, int percent);

@@ -192,15 +192,17 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
     context.EndProgress();
     const qint64 milliseconds = clock.elapsed();
     if (parser.isSet(QStringLiteral("json"))) {
-        context.PrintJson({{QStringLiteral("file"), reader->FileName},
-                           {QStringLiteral("entries"), reader->Zip().EntryCount()},
-                           {QStringLiteral("damaged"), QJsonArray::fromStringList(result.BadEntries)},
-                           {QStringLiteral("seconds"), TenthsOfSeconds(milliseconds)}});
+        context.PrintJson(
+            {{QStringLiteral("file"), reader->FileName},
+             {QStringLiteral("entries"), reader->Zip().EntryCount()},
+             {QStringLiteral("damaged"), QJsonArray::fromStringList(result.BadEntries)},
+             {QStringLiteral("seconds"), TenthsOfSeconds(milliseconds)}});
         return result.AllPassed() ? ecDone : ecFailed;
     }
     if (context.ShowsNotes())
         context.Err << "kvb: tested " << FormatFileSize(totalBytes) << ' '
-                    << DurationAndRate(totalBytes, milliseconds) << '\n' << Qt::flush;
+                    << DurationAndRate(totalBytes, milliseconds) << '\n'
+                    << Qt::flush;
     // A failed test prints the report the viewer shows, so that a saved log reads the same.
     if (!result.AllPassed())
         context.Out << FileTestReport(result.BadEntries).Text() << '\n';

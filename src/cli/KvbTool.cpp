@@ -182,8 +182,8 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
         context.Err << "kvb " << name << ": --progress takes json\n";
         return ecUsage;
     }
-    context.SetProgressForm(ProgressFormOf(context, command->ShowsProgress() && parser.isSet(progress),
-                                           parser.isSet(verbose)));
+    context.SetProgressForm(ProgressFormOf(
+        context, command->ShowsProgress() && parser.isSet(progress), parser.isSet(verbose)));
     // A person at a terminal is asked; a script must say --yes.
     const TConsoleAnswerPolicy policy =
         yes ? TConsoleAnswerPolicy::AnswerYes

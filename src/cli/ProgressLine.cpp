@@ -59,11 +59,12 @@ double TenthsOfSeconds(qint64 milliseconds)
 
 QString ProgressText(const TProgressPoint& point)
 {
-    QString text = QStringLiteral("%1 %2%").arg(point.Phase.leftJustified(11)).arg(point.Percent, 3);
+    QString text =
+        QStringLiteral("%1 %2%").arg(point.Phase.leftJustified(11)).arg(point.Percent, 3);
     if (point.TotalBytes <= 0)
         return text;
-    text += QStringLiteral("  %1 of %2").arg(FormatFileSize(BytesDone(point)),
-                                            FormatFileSize(point.TotalBytes));
+    text += QStringLiteral("  %1 of %2")
+                .arg(FormatFileSize(BytesDone(point)), FormatFileSize(point.TotalBytes));
     const double rate = Rate(point);
     if (rate > 0) {
         text += QStringLiteral("  %1/s").arg(FormatFileSize(qint64(rate)));

@@ -44,8 +44,7 @@ ECliExit RefusalExit(const TStoreModeProblem& problem)
                          .arg(problem.StoreName)};
 }
 
-void PrintSummary(QTextStream& out, const TRestoreSummary& summary, qint64 milliseconds,
-                  bool json)
+void PrintSummary(QTextStream& out, const TRestoreSummary& summary, qint64 milliseconds, bool json)
 {
     if (json) {
         const QJsonObject result{

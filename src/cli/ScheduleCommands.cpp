@@ -197,13 +197,13 @@ int TScheduleCommand::Execute(const QCommandLineParser& parser, TCliContext& con
              << ".timer\" shows its next run.\n";
     }
     if (json)
-        context.PrintJson({{QStringLiteral("name"), name},
-                           {QStringLiteral("service"), folder + name + QStringLiteral(".service")},
-                           {QStringLiteral("timer"), folder + name + QStringLiteral(".timer")},
-                           {QStringLiteral("calendar"), when.Calendar},
-                           {QStringLiteral("command"),
-                            QJsonArray{kvb, QStringLiteral("run"), path}},
-                           {QStringLiteral("enabled"), enabled}});
+        context.PrintJson(
+            {{QStringLiteral("name"), name},
+             {QStringLiteral("service"), folder + name + QStringLiteral(".service")},
+             {QStringLiteral("timer"), folder + name + QStringLiteral(".timer")},
+             {QStringLiteral("calendar"), when.Calendar},
+             {QStringLiteral("command"), QJsonArray{kvb, QStringLiteral("run"), path}},
+             {QStringLiteral("enabled"), enabled}});
     return enabled ? ecDone : ecWarnings;
 }
 

@@ -26,8 +26,8 @@ private:
 };
 
 // Prints every message as "[id] title: text" to a stream (stderr by default), its further lines
-// indented, and answers questions by its policy. The do-not-show-again box is never ticked: an unattended run must
-// not change which messages the user sees later.
+// indented, and answers questions by its policy. The do-not-show-again box is never ticked: an
+// unattended run must not change which messages the user sees later.
 class ConsoleMessageService : public IMessageService
 {
 public:

@@ -47,9 +47,8 @@ quint32 TChunkDeflater::Deflate(const char* input, qsizetype inputSize, const ch
     return DeflateWithZlib(input, inputSize, dictionary, dictionarySize, level, last, output);
 }
 
-bool TChunkDeflater::DeflateWithIsal(const char* input, qsizetype inputSize,
-                                     const char* dictionary, qsizetype dictionarySize, bool last,
-                                     TByteBuffer& output)
+bool TChunkDeflater::DeflateWithIsal(const char* input, qsizetype inputSize, const char* dictionary,
+                                     qsizetype dictionarySize, bool last, TByteBuffer& output)
 {
     if (!m_isal) {
         m_isal = std::make_unique<isal_zstream>();
@@ -85,8 +84,8 @@ bool TChunkDeflater::DeflateWithIsal(const char* input, qsizetype inputSize,
 }
 
 quint32 TChunkDeflater::DeflateWithZlib(const char* input, qsizetype inputSize,
-                                        const char* dictionary, qsizetype dictionarySize,
-                                        int level, bool last, TByteBuffer& output)
+                                        const char* dictionary, qsizetype dictionarySize, int level,
+                                        bool last, TByteBuffer& output)
 {
     if (m_level != level) {
         if (m_level >= 0)

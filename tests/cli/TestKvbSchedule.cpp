@@ -435,14 +435,15 @@ void TestKvbSchedule::jsonForms()
     QVERIFY(scheduled.Err.contains(QStringLiteral("enable --now %1.timer").arg(name)));
 
     const QJsonArray list =
-        json(RunKvbInProcess({"schedule", "--list", "--json"}))[QStringLiteral("scheduled")].toArray();
+        json(RunKvbInProcess({"schedule", "--list", "--json"}))[QStringLiteral("scheduled")]
+            .toArray();
     QCOMPARE(list.size(), 1);
     QCOMPARE(list[0][QStringLiteral("parameterFile")].toString(), kvp);
     QCOMPARE(list[0][QStringLiteral("calendar")].toString(), QStringLiteral("daily"));
 
-    const QString cron =
-        json(RunKvbInProcess({"schedule", "--cron", "--weekly", kvp, "--json"}))[QStringLiteral("crontab")]
-            .toString();
+    const QString cron = json(RunKvbInProcess(
+        {"schedule", "--cron", "--weekly", kvp, "--json"}))[QStringLiteral("crontab")]
+                             .toString();
     QVERIFY2(cron.startsWith(QStringLiteral("@weekly ")) && cron.contains(QStringLiteral(" run ")),
              qPrintable(cron));
 

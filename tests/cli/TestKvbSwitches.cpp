@@ -413,8 +413,10 @@ void TestKvbSwitches::progressAsJsonLines()
     const TKvbResult test = RunKvbInProcess({"test", m_target + "j.kvb", "--progress=json"});
     QCOMPARE(test.Code, 0);
     // Between the JSON lines and after them the notes a person reads, as ever.
-    const QStringList objects = test.Err.split(QLatin1Char('\n')).filter(QRegularExpression("^\\{"));
-    QVERIFY2(!objects.isEmpty() && test.Err.contains(QStringLiteral("kvb: tested ")), qPrintable(test.Err));
+    const QStringList objects =
+        test.Err.split(QLatin1Char('\n')).filter(QRegularExpression("^\\{"));
+    QVERIFY2(!objects.isEmpty() && test.Err.contains(QStringLiteral("kvb: tested ")),
+             qPrintable(test.Err));
     const QJsonObject last = QJsonDocument::fromJson(objects.last().toUtf8()).object();
     QCOMPARE(last[QStringLiteral("phase")].toString(), QStringLiteral("testing"));
     QCOMPARE(last[QStringLiteral("percent")].toInt(), 100);
@@ -434,20 +436,19 @@ void TestKvbSwitches::progressText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("secondsLeft"); // -1: none given
     const qint64 mb100 = 100 * 1024 * 1024;
-    QTest::newRow("no bytes counted") << "checking" << 40 << qint64(0) << qint64(5000)
-                                      << "checking     40%" << qint64(-1);
-    QTest::newRow("first second: no rate yet")
-        << "compressing" << 5 << mb100 << qint64(900) << "compressing   5%  5 MB of 100 MB"
-        << qint64(-1);
+    QTest::newRow("no bytes counted")
+        << "checking" << 40 << qint64(0) << qint64(5000) << "checking     40%" << qint64(-1);
+    QTest::newRow("first second: no rate yet") << "compressing" << 5 << mb100 << qint64(900)
+                                               << "compressing   5%  5 MB of 100 MB" << qint64(-1);
     QTest::newRow("rate and time left")
         << "compressing" << 25 << mb100 << qint64(5000)
         << "compressing  25%  25 MB of 100 MB  5 MB/s  0:15 left" << qint64(15);
     QTest::newRow("hours left") << "restoring" << 1 << mb100 << qint64(40000)
                                 << "restoring     1%  1 MB of 100 MB  25.6 KB/s  1:06:00 left"
                                 << qint64(3960);
-    QTest::newRow("done: no time left") << "testing" << 100 << mb100 << qint64(2000)
-                                        << "testing     100%  100 MB of 100 MB  50 MB/s"
-                                        << qint64(0);
+    QTest::newRow("done: no time left")
+        << "testing" << 100 << mb100 << qint64(2000)
+        << "testing     100%  100 MB of 100 MB  50 MB/s" << qint64(0);
 }
 
 void TestKvbSwitches::progressText()

@@ -275,10 +275,12 @@ void TestMessages::consoleAnswersByPolicy()
 
     QCOMPARE(result, confirmed);
     QCOMPARE(dialog, confirmed ? int(mrYes) : int(mrNo));
-    QVERIFY2(printed.startsWith(QStringLiteral(
-                 "[2008] Hint: Are you sure you want to delete the following file?\n  /b/x.kvb\n") +
-                                answerLine),
-             qPrintable(printed));
+    QVERIFY2(
+        printed.startsWith(
+            QStringLiteral(
+                "[2008] Hint: Are you sure you want to delete the following file?\n  /b/x.kvb\n") +
+            answerLine),
+        qPrintable(printed));
     QVERIFY(!printed.contains(QLatin1Char('\r')));
 }
 

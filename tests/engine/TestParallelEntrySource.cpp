@@ -159,8 +159,7 @@ void TestParallelEntrySource::entriesRoundTrip_data()
     QTest::newRow("exactly two pieces, ISA-L") << 2 * kDeflateChunkSize << 2 << 1;
     QTest::newRow("several pieces, one thread") << 3 * kDeflateChunkSize + 4567 << 1 << 6;
     QTest::newRow("several pieces, two threads") << 3 * kDeflateChunkSize + 4567 << 2 << 9;
-    QTest::newRow("several pieces, two threads, ISA-L")
-        << 3 * kDeflateChunkSize + 4567 << 2 << 2;
+    QTest::newRow("several pieces, two threads, ISA-L") << 3 * kDeflateChunkSize + 4567 << 2 << 2;
     QTest::newRow("stored") << qsizetype(70000) << 2 << 0;
 }
 

@@ -339,7 +339,7 @@ private slots:
     void inflatersAgree_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<int>("zipError");    // what reading it with ISA-L gives
+        QTest::addColumn<int>("zipError");     // what reading it with ISA-L gives
         QTest::addColumn<bool>("libzipAlike"); // and whether libzip gives the same
         QTest::newRow("intact") << "" << 0 << true;
         QTest::newRow("byte flipped early") << "flip early" << ZIP_ER_ZLIB << true;
