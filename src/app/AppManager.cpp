@@ -4,6 +4,7 @@
 #include "app/ParameterFileLoader.h"
 #include "app/Placeholders.h"
 #include "app/TargetApplicationAdapter.h"
+#include "common/HelpPage.h"
 #include "common/Messages.h"
 #include "common/RegistryFunctions.h"
 #include "common/StringIds.h"
@@ -436,7 +437,7 @@ void TBackupAppManager::ShowViewer()
 
 bool TBackupAppManager::ShowHelpTopic(const QString& topic)
 {
-    return ShowHtmlHelp(HelpFile, topic);
+    return ShowHelpPage(HelpFile, topic);
 }
 
 QString TBackupAppManager::GetTempFolder() const

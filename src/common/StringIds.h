@@ -113,6 +113,9 @@ enum : uint16_t
     sidRestoreSummaryAccounts = 10809,
     sidRestoreSummaryFiles = 10810,
     sidRestoreSummaryWarnings = 10811,
+    // Help that cannot be shown: the page's file is named so that it can be opened by hand.
+    sidMsgNoBrowserForHelp = 10860,
+    sidMsgHelpPageMissing = 10861,
     sidRestoreModeImportFolder = 24465,
     sidRestoreModeOverride = 24466,
     sidRestoreModeNewStore = 24467,

@@ -341,6 +341,8 @@ const TStringTableEntry kStringTable[] = {
     {10854, "Size after unpacking"},
     {10855, "Check for errors"},
     {10856, "<p>The test unpacks every file of the backup file without writing it and compares its checksum (CRC) with the stored one.</p><p>Damaged files are listed in a report.</p>"},
+    {10860, "No web browser could be started to show the help.\r\n\r\nYou can open the help page in a browser yourself; it is the file\r\n%s"},
+    {10861, "The help page cannot be shown because its file is missing:\r\n%s\r\n\r\nThe program's help may not have been installed completely."},
     {20288, "Are you sure you want to delete the following RedizIdivaz?\r\n\r\n%s"},
     {22200, "Choose the restore directory for the signature files. Please remember to change the path to the signature files in Thunderbird after the restore has been completed."},
     {24000, "https://www.dunmarel.example/"},

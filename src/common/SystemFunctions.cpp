@@ -149,15 +149,15 @@ QUrl DocumentUrl(const QString& target)
     return QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
 }
 
-QUrl HelpPageUrl(const QString& helpFile, const QString& topic)
+THelpPage LocateHelpPage(const QString& helpFile, const QString& topic)
 {
     if (helpFile.isEmpty())
         return {};
     QString page = topic.isEmpty() ? QStringLiteral("index.html") : topic;
-    QString anchor;
+    THelpPage result;
     const qsizetype hash = page.indexOf(QLatin1Char('#'));
     if (hash >= 0) {
-        anchor = page.mid(hash + 1);
+        result.Anchor = page.mid(hash + 1);
         page.truncate(hash);
     }
     const QFileInfo help(helpFile);
@@ -172,11 +172,19 @@ QUrl HelpPageUrl(const QString& helpFile, const QString& topic)
         if (pages[i].compare(page, Qt::CaseInsensitive) == 0)
             found = pages[i];
     }
-    if (found.isEmpty())
+    result.Exists = !found.isEmpty();
+    result.File = QDir::cleanPath(folder.absoluteFilePath(result.Exists ? found : page));
+    return result;
+}
+
+QUrl HelpPageUrl(const QString& helpFile, const QString& topic)
+{
+    const THelpPage page = LocateHelpPage(helpFile, topic);
+    if (!page.Exists)
         return {};
-    QUrl url = QUrl::fromLocalFile(folder.absoluteFilePath(found));
-    if (!anchor.isEmpty())
-        url.setFragment(anchor);
+    QUrl url = QUrl::fromLocalFile(page.File);
+    if (!page.Anchor.isEmpty())
+        url.setFragment(page.Anchor);
     return url;
 }
 

@@ -64,6 +64,16 @@ QUrl DocumentUrl(const QString& target);
 // with "#anchor" ("Options.html#Updates"); empty means "index.html". Empty when the page does
 // not exist.
 QUrl HelpPageUrl(const QString& helpFile, const QString& topic);
+// Where a help page lies (the rules of HelpPageUrl): File is the page's full path, also when it
+// is missing (then as the topic names it), Anchor the part after "#". All empty for an empty
+// helpFile.
+struct THelpPage
+{
+    QString File;
+    QString Anchor;
+    bool Exists = false;
+};
+THelpPage LocateHelpPage(const QString& helpFile, const QString& topic);
 
 // Returns after n seconds (none for 0 or less) without serving the event loop.
 void WaitSeconds(int n);

@@ -1,8 +1,8 @@
 #include "gui/DMMessageForm.h"
 
+#include "common/HelpPage.h"
 #include "common/StringIds.h"
 #include "common/Strings.h"
-#include "common/SystemFunctions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -177,8 +177,7 @@ int DMMessageTextWidthLimit(int maxTextWidth, int screenWidth)
 
 void OpenDMMessageHelp(const QString& helpFile, const QString& topic)
 {
-    const QString page = topic.isEmpty() ? QStringLiteral("index.html") : topic;
-    ShowHtmlHelp(helpFile, page);
+    ShowHelpPage(helpFile, topic.isEmpty() ? QStringLiteral("index.html") : topic);
 }
 
 std::unique_ptr<TDMMessageForm>

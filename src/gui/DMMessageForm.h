@@ -92,5 +92,5 @@ CreateDMMessageDialog(const QString& text, TDMMsgDlgType kind, TDMMsgDlgButtons 
                       const QString& key, uint16_t id, bool noMoreActive, int maxTextWidth,
                       std::optional<TDMMsgDlgBtn> defaultButton = std::nullopt);
 
-// Opens a help page of the message dialogs (the application's help viewer).
+// Opens a help page of the message dialogs (ShowHelpPage: in the browser, or says why not).
 void OpenDMMessageHelp(const QString& helpFile, const QString& topic);

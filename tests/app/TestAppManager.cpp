@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -470,6 +471,21 @@ private slots:
         QCOMPARE(m_world->HelpTopics.size(), 1);
         m_options.OnWebLink();
         QCOMPARE(m_world->Opened, QStringList{app->ProductPageURL});
+    }
+
+    // The help menu where no browser can be started: one message, naming the contents page.
+    void helpThatCannotBeShownSaysWhichFile()
+    {
+        auto app = Make({});
+        app->Run();
+        m_world->Desktop.Answer = false;
+        m_form.Menu(TMenuItem::HelpHelp);
+        QCOMPARE(m_world->HelpTopics, QStringList{app->HelpFile + QStringLiteral("::/Index.html")});
+        QCOMPARE(m_world->Messages.count(), 1);
+        const QString page =
+            QFileInfo(app->HelpFile).absolutePath() + QStringLiteral("/Help/Index.html");
+        QVERIFY2(m_world->Messages.lastRequest().Text.contains(page),
+                 qPrintable(m_world->Messages.lastRequest().Text));
     }
 
     void showMainPage()

@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 #include "util/RecordingDesktop.h"
 #include "util/ScratchEnvironment.h"
+#include "util/ScriptedMessageService.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -226,6 +227,16 @@ void TestMessageDialog::helpButtonOpensHelpWithoutClosing()
     QTest::mouseClick(form->Button(TDMMsgDlgBtn::Help), Qt::LeftButton);
     QVERIFY(form->isVisible());
     QCOMPARE(m_desktop->HelpTopics, QStringList{"/opt/kavoren/Help.chm::/DataTypes.html"});
+    {
+        // Where the page cannot be shown, the dialog's Help says so as every Help does.
+        ScriptedMessageService messages;
+        m_desktop->Answer = false;
+        QTest::mouseClick(form->Button(TDMMsgDlgBtn::Help), Qt::LeftButton);
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(messages.lastRequest().Text.contains(
+            QStringLiteral("/opt/kavoren/Help/DataTypes.html")));
+        QVERIFY(form->isVisible());
+    }
     QTest::mouseClick(form->Button(TDMMsgDlgBtn::OK), Qt::LeftButton);
     QVERIFY(!form->isVisible());
     QCOMPARE(form->result(), int(mrOk));
