@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/StringIds.h"
 #include "common/SystemFunctions.h"
+#include "engine/AutomaticBackupNotice.h"
 #include "engine/BackupJob.h"
 #include "engine/JobReporter.h"
 #include "engine/ParameterFile.h"
@@ -131,12 +132,12 @@ void TRunCommand::Define(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print the result as JSON.")});
 }
 
-int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+namespace {
+
+// The run itself; backupPath is set once the backup file's name is known.
+int RunParameterFile(const QCommandLineParser& parser, TCliContext& context, QString& backupPath)
 {
     const QStringList args = parser.positionalArguments();
-    if (args.isEmpty() || args.size() > 2)
-        throw ECliExit{ecUsage, QStringLiteral("kvb run: give a parameter file and optionally "
-                                               "a delay in seconds")};
     TJobReporter reporter(true);
     TParameterFile file(context.Application().GetCategoryCount());
     if (!file.LoadFromFile(args[0], &reporter))
@@ -153,6 +154,7 @@ int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
     QList<TLeftOutItem> leftOut;
     QJsonObject result;
     const int code = RunBackupJob(job, context, &leftOut, &result);
+    backupPath = job.BackupPath();
     QStringList removed;
     if (code == ecDone)
         removed = job.DeleteOldBackups();
@@ -169,5 +171,22 @@ int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
     } else {
         context.Out << job.BackupPath() << '\n';
     }
+    return code;
+}
+
+} // namespace
+
+int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
+{
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty() || args.size() > 2)
+        throw ECliExit{ecUsage, QStringLiteral("kvb run: give a parameter file and optionally "
+                                               "a delay in seconds")};
+    QString backupPath;
+    const int code = RunParameterFile(parser, context, backupPath);
+    AnnounceAutomaticBackupEnd(code == ecDone       ? TNotificationKind::Success
+                               : code == ecWarnings ? TNotificationKind::Warnings
+                                                    : TNotificationKind::Failure,
+                               args[0], backupPath);
     return code;
 }

@@ -116,6 +116,12 @@ enum : uint16_t
     // Help that cannot be shown: the page's file is named so that it can be opened by hand.
     sidMsgNoBrowserForHelp = 10860,
     sidMsgHelpPageMissing = 10861,
+    // The desktop notification at the end of an automatic backup.
+    sidNoticeAutomaticBackupCompleted = 10862,
+    sidNoticeAutomaticBackupWarnings = 10863,
+    sidNoticeAutomaticBackupFailed = 10864,
+    sidNoticeBackupFile = 10865,
+    sidNoticeParameterFile = 10866,
     sidRestoreModeImportFolder = 24465,
     sidRestoreModeOverride = 24466,
     sidRestoreModeNewStore = 24467,

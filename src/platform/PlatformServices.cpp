@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/Notifier.h"
 #include "platform/Processes.h"
 #include "platform/ServiceSlot.h"
 #include "platform/SpecialFolders.h"
@@ -23,6 +24,12 @@ TServiceSlot<IProcesses>& ProcessesSlot()
 TServiceSlot<IDesktop>& DesktopSlot()
 {
     static TServiceSlot<IDesktop> slot(&CreateDefaultDesktop);
+    return slot;
+}
+
+TServiceSlot<INotifier>& NotifierSlot()
+{
+    static TServiceSlot<INotifier> slot(&CreateDefaultNotifier);
     return slot;
 }
 
@@ -72,4 +79,14 @@ IClock& TheClock()
 void InstallClock(std::unique_ptr<IClock> clock)
 {
     ClockSlot().Install(std::move(clock));
+}
+
+INotifier& TheNotifier()
+{
+    return NotifierSlot().Get();
+}
+
+void InstallNotifier(std::unique_ptr<INotifier> notifier)
+{
+    NotifierSlot().Install(std::move(notifier));
 }

@@ -6,6 +6,7 @@
 #include "util/FolderSnapshot.h"
 #include "util/ForeignLock.h"
 #include "util/KvbRun.h"
+#include "util/RecordingNotifier.h"
 #include "util/ScratchEnvironment.h"
 
 #include <QDirIterator>
@@ -378,6 +379,7 @@ void TestKvb::parameterFileRunsUnattended()
     // Five older backups; the options keep ten by default, so none goes.
     for (int i = 0; i < 5; ++i)
         WriteFile(m_target + QStringLiteral("old%1.kvb").arg(i), "old");
+    TRecordingNotifier notices;
     const Result run = Kvb({"run", job + QStringLiteral(".kvp")});
     QCOMPARE(run.Code, 0);
     const QString path = run.Out.trimmed();
@@ -405,6 +407,14 @@ void TestKvb::parameterFileRunsUnattended()
     const Result bad = Kvb({"run", m_env->Home() + QStringLiteral("bad.kvp")});
     QCOMPARE(bad.Code, 1);
     QVERIFY(bad.Err.contains(QStringLiteral("10273")));
+
+    // Each run told the desktop how it ended: with the backup made, or with the parameter file
+    // that made none.
+    using K = TNotificationKind;
+    QCOMPARE(notices.Kinds(), QList<K>({K::Success, K::Failure, K::Failure, K::Failure}));
+    QVERIFY2(notices.Shown[0].Body.contains(path), qPrintable(notices.Shown[0].Body));
+    QVERIFY(notices.Shown[1].Body.contains(m_env->Home() + QStringLiteral("none.kvp")));
+    QVERIFY(notices.Shown[3].Body.contains(m_env->Home() + QStringLiteral("bad.kvp")));
 }
 
 void TestKvb::restoreIntoAnotherProfile_data()
@@ -628,6 +638,7 @@ void TestKvb::scheduledRunsFollowTheFolders()
     WriteFile(local + QStringLiteral("Later"),
               "From - Mon Jan 12 10:00:00 2026\r\nSubject: made later\r\n\r\nnew\r\n");
 
+    TRecordingNotifier notices;
     const Result added = Kvb({"run", jobs + QStringLiteral("added.kvp")});
     QCOMPARE(added.Code, 0);
     const Result list = Kvb({"list", added.Out.trimmed(), "--json"});
@@ -648,6 +659,9 @@ void TestKvb::scheduledRunsFollowTheFolders()
     QVERIFY(QFile::exists(removed.Out.trimmed()));
     QVERIFY2(removed.Err.contains(local + QStringLiteral("Inbox.sbd/Projects")),
              qPrintable(removed.Err));
+    using K = TNotificationKind;
+    QCOMPARE(notices.Kinds(), QList<K>({K::Success, K::Warnings}));
+    QVERIFY(notices.Shown[1].Body.contains(removed.Out.trimmed()));
 }
 
 void TestKvb::failedOverrideRestoreLeavesTheProfileAsItWas_data()

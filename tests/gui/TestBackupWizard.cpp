@@ -22,6 +22,7 @@
 #include "util/GuiProgram.h"
 #include "util/KvbRun.h"
 #include "util/RecordingDesktop.h"
+#include "util/RecordingNotifier.h"
 #include "util/ScratchEnvironment.h"
 #include "util/ScriptedMessageService.h"
 
@@ -453,6 +454,7 @@ void TestBackupWizard::mailStoreViewRestoreModes()
 void TestBackupWizard::parameterFileWrittenByWizardRunsUnattended()
 {
     const QString kvp = m_env->Home() + QStringLiteral("jobs/nightly.kvp");
+    TRecordingNotifier notices;
     {
         Program p;
         StartWizard(p, TMainButton::AutoBackup);
@@ -480,6 +482,7 @@ void TestBackupWizard::parameterFileWrittenByWizardRunsUnattended()
         QVERIFY(QFile::exists(kvp));
         QVERIFY(KvbFiles(m_target).isEmpty());
     }
+    QVERIFY(notices.Shown.isEmpty());
 
     m_messages->clear();
     Program run({kvp});
@@ -492,6 +495,10 @@ void TestBackupWizard::parameterFileWrittenByWizardRunsUnattended()
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().startsWith(QStringLiteral("nightly ")));
     QCOMPARE(RunKvbInProcess({QStringLiteral("test"), m_target + files.first()}).Code, 0);
+    // Nobody watched: the desktop was told, once, with the file made.
+    QCOMPARE(notices.Kinds(), QList<TNotificationKind>{TNotificationKind::Success});
+    QVERIFY2(notices.Shown[0].Body.contains(m_target + files.first()),
+             qPrintable(notices.Shown[0].Body));
 }
 
 void TestBackupWizard::parameterFileOfAVanishedProfileWaitsForTheUser()
@@ -508,9 +515,12 @@ void TestBackupWizard::parameterFileOfAVanishedProfileWaitsForTheUser()
               "[General]\nStartWithLastProfile=1\nVersion=2\n");
     ini.close();
 
+    TRecordingNotifier notices;
     Program run({kvp});
     run.Manager->Run();
     QCOMPARE(m_messages->shownIds(), QList<uint16_t>{10281});
+    // The run has not ended: it goes on by hand, and the message box is the notice.
+    QVERIFY(notices.Shown.isEmpty());
     // The wizard waits on the profile page, in sight, for the user to go on by hand.
     QVERIFY(run.Main.isVisible());
     QVERIFY(run.Backup().WizardActive);

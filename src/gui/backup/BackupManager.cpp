@@ -9,6 +9,7 @@
 #include "common/Messages.h"
 #include "common/StringIds.h"
 #include "common/Strings.h"
+#include "engine/AutomaticBackupNotice.h"
 #include "engine/BackupFileCreator.h"
 #include "engine/BackupJob.h"
 #include "engine/JobReporter.h"
@@ -571,6 +572,8 @@ void TBackupManager::ProcessorCategoryChange(const QString& oldID, const QString
 void TBackupManager::ProcessorStatusChange(TProcessStatus oldStatus, TProcessStatus newStatus)
 {
     TBackupAppManager* app = App();
+    if (BackupMode == bmRunParamFile)
+        AnnounceEnd(newStatus);
     switch (newStatus) {
     case psPreparing:
         StatusLabel->setText(GetString(sidStatusPreparingBackup));
@@ -615,6 +618,30 @@ void TBackupManager::ProcessorStatusChange(TProcessStatus oldStatus, TProcessSta
         break;
     }
     TBackupProcessManager::ProcessorStatusChange(oldStatus, newStatus);
+}
+
+void TBackupManager::AnnounceEnd(TProcessStatus status)
+{
+    // Before the closing message or report, which wait for someone to read them. A run the
+    // user cancelled was watched: it needs no notice.
+    TNotificationKind end = TNotificationKind::Failure;
+    switch (status) {
+    case psSucceeded:
+        end = TNotificationKind::Success;
+        break;
+    case psSucceededWithWarnings:
+        end = TNotificationKind::Warnings;
+        break;
+    case psSucceededWithErrors:
+    case psArchiveFailed:
+    case psPreparationFailed:
+    case psVerificationFailed:
+        break;
+    default:
+        return;
+    }
+    AnnounceAutomaticBackupEnd(end, ParameterFile ? ParameterFile->FileName : QString(),
+                               m_job ? m_job->BackupPath() : QString());
 }
 
 void TBackupManager::ShowErrorReport()

@@ -119,6 +119,8 @@ protected:
     // A parameter-file run that met a problem goes on by hand.
     void FallBackToManual();
     void ShowForUser();
+    // The desktop notification at the end of a parameter-file run (none for other statuses).
+    void AnnounceEnd(TProcessStatus status);
 
 private:
     QWidget* m_area;
