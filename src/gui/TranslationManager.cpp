@@ -201,14 +201,17 @@ void TTranslationManager::TranslateWizardFrame(QObject* wizard, uint16_t titleId
     if (!wizard)
         return;
     const QString title = GetString(titleId);
-    const auto children = wizard->findChildren<QObject*>();
-    for (QObject* child : children) {
-        if (HasProperty(child, "Title"))
-            child->setProperty("Title", title);
-    }
-    for (const TWizardButtonText& button : WizardButtonTexts()) {
-        if (HasProperty(wizard, button.Property))
-            wizard->setProperty(button.Property, GetString(button.Id));
+    // The name may be that of the page area the wizard control sits in: the button texts go
+    // to whichever of them carries them.
+    QList<QObject*> objects = wizard->findChildren<QObject*>();
+    objects.prepend(wizard);
+    for (QObject* object : objects) {
+        if (object != wizard && HasProperty(object, "Title"))
+            object->setProperty("Title", title);
+        for (const TWizardButtonText& button : WizardButtonTexts()) {
+            if (HasProperty(object, button.Property))
+                object->setProperty(button.Property, GetString(button.Id));
+        }
     }
 }
 
