@@ -85,6 +85,10 @@ void TViewerManager::BuildPanel()
     column->addWidget(PathEdit);
     FileCB = new QComboBox(Panel);
     FileCB->setObjectName(QStringLiteral("ViewerFileCB"));
+    // Named above its box like the folder box's label; the translation finds it as the buddy.
+    auto* fileLabel = NewNamed<QLabel>(Panel, "ViewerFileLb");
+    fileLabel->setBuddy(FileCB);
+    column->addWidget(fileLabel);
     column->addWidget(FileCB);
     HintLb = new QLabel(Panel);
     HintLb->setObjectName(QStringLiteral("ViewerHintLb"));
@@ -140,7 +144,9 @@ void TViewerManager::BuildPanel()
     ChangeCommentBt->setEnabled(false);
     commentRow->addWidget(CommentEdit, 1);
     commentRow->addWidget(ChangeCommentBt);
-    form->addRow(commentRow);
+    auto* commentLabel = NewNamed<QLabel>(details, "ViewerCommentLb");
+    commentLabel->setBuddy(CommentEdit);
+    form->addRow(commentLabel, commentRow);
     PageControl->addTab(details, QString());
 
     auto* check = new QWidget;
