@@ -13,6 +13,9 @@ TDMWizardPage* AddWizardPage(TDMWizard* wizard, const char* name, int index, con
     page->setObjectName(QString::fromLatin1(name));
     page->SetPageType(type);
     page->SetHelpURL(help);
+    // The control's design-time subtitle is no text of this program: a page the translation
+    // gives none shows none.
+    page->SetSubTitle(QString());
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 12, 16, 12);
     return page;

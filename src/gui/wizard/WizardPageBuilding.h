@@ -10,7 +10,7 @@ class TDMWizardPage;
 
 // The pieces the wizards' pages are built of.
 
-// A page of wizard at index with a column layout; the managers find it by type.
+// A page of wizard at index with a column layout and no subtitle; the managers find it by type.
 TDMWizardPage* AddWizardPage(TDMWizard* wizard, const char* name, int index, const QString& type,
                              const QString& help);
 // A word-wrapping label added to the page's column.
