@@ -1,6 +1,7 @@
 // The texts of the real windows after start-up: every entry of the translation table reaches
 // the component it names and shows the table's text there, and no window shows a text that
-// does not come from the string table.
+// does not come from the string table, neither at start-up nor once a wizard, the viewer or
+// the update panel was opened.
 
 #include "app/AppManager.h"
 #include "app/TranslationTable.h"
@@ -366,6 +367,8 @@ const TEntryList kEntryLists[] = {
 };
 constexpr int kEntryListCount = int(std::size(kEntryLists));
 
+constexpr int kOpenUpdatePanel = 100;
+
 // Names every fault on a line of its own (a test's message is cut after a few hundred
 // characters); the message for the failure.
 QByteArray Listed(const QStringList& failures)
@@ -389,6 +392,7 @@ private slots:
     void everyEntryReachesItsComponent_data();
     void everyEntryReachesItsComponent();
     void wizardFramesAndStartButtons();
+    void everyShownTextIsATableText_data();
     void everyShownTextIsATableText();
 
 private:
@@ -635,8 +639,33 @@ bool TestWindowTexts::IsTableTextOrData(const TTableTexts& table, const QString&
                        [&](const QString& part) { return IsAccepted(table, part); });
 }
 
+void TestWindowTexts::everyShownTextIsATableText_data()
+{
+    QTest::addColumn<int>("opened");
+    // What the user opens from the main page first; its code loads texts of its own.
+    QTest::newRow("start-up") << -1;
+    QTest::newRow("backup wizard") << int(TMainButton::Backup);
+    QTest::newRow("automatic backup wizard") << int(TMainButton::AutoBackup);
+    QTest::newRow("restore wizard") << int(TMainButton::Restore);
+    QTest::newRow("viewer") << int(TMainButton::Viewer);
+    QTest::newRow("update panel") << kOpenUpdatePanel;
+}
+
 void TestWindowTexts::everyShownTextIsATableText()
 {
+    QFETCH(int, opened);
+    if (opened == kOpenUpdatePanel)
+        m_program->Main.MenuAction(TMenuItem::ExtrasUpdate)->trigger();
+    else if (opened >= 0)
+        m_program->Main.StartButton(TMainButton(opened))->click();
+    if (opened >= 0) {
+        const TBackupAppMainForm& main = m_program->Main;
+        QWidget* area = opened == kOpenUpdatePanel            ? main.UpdatePanel()
+                        : opened == int(TMainButton::Restore) ? main.RestoreWizardArea()
+                        : opened == int(TMainButton::Viewer)  ? main.ViewerPanel()
+                                                              : main.BackupWizardArea();
+        QVERIFY(area->isVisible());
+    }
     const TTableTexts table;
     TReportDlg report(&m_program->Main);
     const QList<QWidget*> windows = {&m_program->Main, &m_program->Options, &m_program->Info,
