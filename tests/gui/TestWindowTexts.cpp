@@ -208,13 +208,15 @@ public:
     {
         static const QRegularExpression placeholder(QStringLiteral("%[sdu1-9]"));
         for (const TStringTableEntry& entry : StringTableEntries()) {
-            // The runtime library's own texts (format errors, the message boxes' German
-            // captions) belong to no window; a window that showed one would be wrong.
+            // From 65000 on the texts of the runtime library and the message boxes, German
+            // captions among them: none belongs to these windows.
             if (entry.Id >= 65000)
                 continue;
             const QString text = Normalized(QString::fromUtf8(entry.Text));
             if (!text.contains(placeholder)) {
+                // Shown as loaded, or formatted without arguments ("%%" made "%").
                 m_plain.insert(text);
+                m_plain.insert(QString(text).replace(QLatin1String("%%"), QLatin1String("%")));
                 continue;
             }
             // Each placeholder stands for data of any length.
