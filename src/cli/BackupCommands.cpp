@@ -183,7 +183,15 @@ int TRunCommand::Execute(const QCommandLineParser& parser, TCliContext& context)
         throw ECliExit{ecUsage, QStringLiteral("kvb run: give a parameter file and optionally "
                                                "a delay in seconds")};
     QString backupPath;
-    const int code = RunParameterFile(parser, context, backupPath);
+    int code = ecFailed;
+    try {
+        code = RunParameterFile(parser, context, backupPath);
+    } catch (...) {
+        // A run that ends by an exception (a question nobody can answer, a refused switch)
+        // has failed just the same, and nobody may be watching its terminal.
+        AnnounceAutomaticBackupEnd(TNotificationKind::Failure, args[0], backupPath);
+        throw;
+    }
     AnnounceAutomaticBackupEnd(code == ecDone       ? TNotificationKind::Success
                                : code == ecWarnings ? TNotificationKind::Warnings
                                                     : TNotificationKind::Failure,

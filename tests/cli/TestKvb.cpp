@@ -397,6 +397,14 @@ void TestKvb::parameterFileRunsUnattended()
     QVERIFY(!ids.contains(QStringLiteral("TB_SignatureFiles")));
 
     QCOMPARE(Kvb({"run", m_env->Home() + QStringLiteral("none.kvp")}).Code, 1);
+    {
+        // Thunderbird has the profile open, and nobody is there to say whether to go on.
+        ForeignLock thunderbird(m_env->Home() + QStringLiteral(".thunderbird/tb-real/.parentlock"));
+        QVERIFY(thunderbird.Locked());
+        const Result unanswered = Kvb({"run", job + QStringLiteral(".kvp")});
+        QCOMPARE(unanswered.Code, 1);
+        QVERIFY2(unanswered.Err.contains(QStringLiteral("--yes")), qPrintable(unanswered.Err));
+    }
     // The profile of the file is gone.
     WriteFile(m_env->Home() + QStringLiteral(".thunderbird/profiles.ini"),
               "[Profile7]\nName=tb-real\nIsRelative=1\nPath=tb-real\nDefault=1\n");
@@ -411,10 +419,12 @@ void TestKvb::parameterFileRunsUnattended()
     // Each run told the desktop how it ended: with the backup made, or with the parameter file
     // that made none.
     using K = TNotificationKind;
-    QCOMPARE(notices.Kinds(), QList<K>({K::Success, K::Failure, K::Failure, K::Failure}));
+    QCOMPARE(notices.Kinds(),
+             QList<K>({K::Success, K::Failure, K::Failure, K::Failure, K::Failure}));
     QVERIFY2(notices.Shown[0].Body.contains(path), qPrintable(notices.Shown[0].Body));
     QVERIFY(notices.Shown[1].Body.contains(m_env->Home() + QStringLiteral("none.kvp")));
-    QVERIFY(notices.Shown[3].Body.contains(m_env->Home() + QStringLiteral("bad.kvp")));
+    QVERIFY(notices.Shown[2].Body.contains(job + QStringLiteral(".kvp")));
+    QVERIFY(notices.Shown[4].Body.contains(m_env->Home() + QStringLiteral("bad.kvp")));
 }
 
 void TestKvb::restoreIntoAnotherProfile_data()
