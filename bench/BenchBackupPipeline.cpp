@@ -1,16 +1,20 @@
-// Backs up a generated mail-like profile (a few large mbox files with text and base64 parts
-// and a few thousand small files) through the engine's archive writing at levels 1 and 6,
-// CRC-tests and extracts the result, and does the same with Info-ZIP and 7-Zip when they are
-// installed. Every job runs in a child process of its own, so that its wall time, CPU time
-// and peak memory (getrusage of that child) are its own.
+// Backs up two generated mail-like profiles through the engine's archive writing at levels 1
+// and 6, with and without AES-256, CRC-tests and extracts the results, and does the same with
+// Info-ZIP and 7-Zip (two threads) when they are installed. The "mbox" profile is a few large
+// mbox files with text and base64 parts beside a few thousand small files; the "folders"
+// profile puts 2,000 small folders (1 to 40 KB each, with their indexes) beside the large
+// files, as a profile with many IMAP folders has them. Every job runs in a child process of
+// its own, so that its wall time, CPU time and peak memory (getrusage of that child) are its
+// own.
 //
 // The engine's backup runs with libzip compressing on the writing thread and with the
 // parallel entry source on one and two worker threads, so that one run gives their ratio.
 //
-// Usage: BenchBackupPipeline [MB]   (or KAVOREN_BENCH_MB; default 48)
-//        BenchBackupPipeline --write-corpus DIR MB, then --backup DIR ARCHIVE LEVEL THREADS [aes]
-//        (THREADS 0: libzip deflating), --test ARCHIVE THREADS or --extract ARCHIVE DIR
-//        THREADS (0: one file after the other, each flushed alone): one job alone
+// Usage: BenchBackupPipeline [MB]   (or KAVOREN_BENCH_MB; default 48 per profile)
+//        BenchBackupPipeline --write-corpus DIR MB [folders], then --backup DIR ARCHIVE LEVEL
+//        THREADS [aes] (THREADS 0: libzip deflating), --test ARCHIVE THREADS [PASSWORD] or
+//        --extract ARCHIVE DIR THREADS (0: one file after the other, each flushed alone): one
+//        job alone
 #include "engine/ArchiveTest.h"
 #include "engine/ArchiveWorkers.h"
 #include "engine/EntrySource.h"
@@ -28,6 +32,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -83,7 +88,8 @@ void AppendBase64(QByteArray& out, TRandom& random, int bytes)
         out += encoded.mid(at, 76) + '\n';
 }
 
-QByteArray Message(TRandom& random, int number)
+// An attachment, where a message has one, is at least minAttachment bytes before encoding.
+QByteArray Message(TRandom& random, int number, int minAttachment)
 {
     QByteArray m = "From - Mon Jan 05 10:00:00 2026\nFrom: sender" + QByteArray::number(number) +
                    "@example.org\nSubject: message " + QByteArray::number(number) +
@@ -91,38 +97,73 @@ QByteArray Message(TRandom& random, int number)
     AppendText(m, random, 20 + random.Below(80));
     if (random.Below(3) == 0) {
         m += "--b\nContent-Transfer-Encoding: base64\n\n";
-        AppendBase64(m, random, 8192 + random.Below(48 * 1024));
+        AppendBase64(m, random, minAttachment + random.Below(48 * 1024));
     }
     m += "--b--\n\n";
     return m;
 }
 
+enum class TCorpus
+{
+    Mbox,    // a few large mbox files beside 3,000 small files
+    Folders, // 2,000 folders of 1 to 40 KB beside the large mbox files
+};
+
+const char* CorpusName(TCorpus corpus)
+{
+    return corpus == TCorpus::Mbox ? "mbox" : "folders";
+}
+
+void WriteOrFail(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write corpus");
+}
+
 // Writes the corpus; returns its size in bytes.
-qint64 WriteCorpus(const QString& root, qint64 totalBytes)
+qint64 WriteCorpus(const QString& root, qint64 totalBytes, TCorpus corpus)
 {
     TRandom random;
     qint64 written = 0;
-    const qint64 smallShare = totalBytes / 10;
-    const int smallFiles = 3000;
     QDir().mkpath(root + "/Mail/Local Folders");
-    for (int i = 0; i < smallFiles; ++i) {
-        const QString folder = QString("%1/ImapMail/server/Folder%2.sbd").arg(root).arg(i % 40);
+    if (corpus == TCorpus::Mbox) {
+        const qint64 smallShare = totalBytes / 10;
+        const int smallFiles = 3000;
+        for (int i = 0; i < smallFiles; ++i) {
+            const QString folder =
+                QString("%1/ImapMail/server/Folder%2.sbd").arg(root).arg(i % 40);
+            QDir().mkpath(folder);
+            QByteArray text;
+            AppendText(text, random, int(smallShare / smallFiles / 60) + 1);
+            WriteOrFail(QString("%1/msg%2.msf").arg(folder).arg(i), text);
+            written += text.size();
+        }
+    } else {
+        const QString folder = root + "/ImapMail/server/Archive.sbd";
         QDir().mkpath(folder);
-        QFile file(QString("%1/msg%2.msf").arg(folder).arg(i));
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write corpus");
-        QByteArray text;
-        AppendText(text, random, int(smallShare / smallFiles / 60) + 1);
-        written += file.write(text);
+        for (int i = 0; i < 2000; ++i) {
+            const int size = 1024 + random.Below(39 * 1024);
+            QByteArray mailbox;
+            for (int number = 0; mailbox.size() < size; ++number)
+                mailbox += Message(random, number, 1024);
+            mailbox.truncate(size);
+            QByteArray index = "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n";
+            AppendText(index, random, 8 + random.Below(24));
+            const QString name = QString("%1/Folder %2").arg(folder).arg(i, 4, 10, QChar('0'));
+            WriteOrFail(name, mailbox);
+            WriteOrFail(name + ".msf", index);
+            written += mailbox.size() + index.size();
+        }
     }
     const int mboxes = 4;
+    const qint64 target = std::max<qint64>(totalBytes - written, 0) / mboxes;
     for (int i = 0; i < mboxes; ++i) {
         QFile file(QString("%1/Mail/Local Folders/Inbox%2").arg(root).arg(i));
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write corpus");
-        const qint64 target = (totalBytes - smallShare) / mboxes;
         for (qint64 size = 0; size < target;)
-            size += file.write(Message(random, int(size)));
+            size += file.write(Message(random, int(size), 8192));
         written += file.size();
     }
     return written;
@@ -174,9 +215,9 @@ int RunBackup(const QString& corpus, const QString& archive, int level, int thre
     return 0;
 }
 
-int RunTest(const QString& archive, int threads)
+int RunTest(const QString& archive, int threads, const QString& password)
 {
-    return TestArchive(archive, QString(), {}, threads).AllPassed() ? 0 : 1;
+    return TestArchive(archive, password, {}, threads).AllPassed() ? 0 : 1;
 }
 
 class TQuietExtraction : public IExtractionEvents
@@ -208,14 +249,149 @@ int RunExtract(const QString& archive, const QString& target, int threads)
     return 0;
 }
 
-void Print(const char* job, const char* tool, const TMeasure& m, qint64 bytes, double baseline)
+void Print(const QString& job, const char* tool, const TMeasure& m, qint64 bytes,
+           double baseline)
 {
     const double mbs = bytes / 1e6 / m.WallS;
-    std::printf("%-14s %-22s %8.1f MB/s  wall %6.2f s  cpu %6.2f s  peak %6.1f MB", job, tool, mbs,
-                m.WallS, m.CpuS, m.PeakKb / 1024.0);
+    std::printf("%-22s %-24s %8.1f MB/s  wall %6.2f s  cpu %6.2f s  peak %6.1f MB",
+                qPrintable(job), tool, mbs, m.WallS, m.CpuS, m.PeakKb / 1024.0);
     if (baseline > 0)
         std::printf("  %4.2fx", mbs / baseline);
     std::printf("%s\n", m.Ok ? "" : "  FAILED");
+}
+
+void PrintSize(const QString& archive)
+{
+    std::printf("%-22s archive %.1f MB\n", "", QFileInfo(archive).size() / 1e6);
+}
+
+double Rate(const TMeasure& m, qint64 bytes)
+{
+    return bytes / 1e6 / m.WallS;
+}
+
+bool Installed(const char* tool)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+}
+
+const QString kPassword = QStringLiteral("bench password");
+
+// Every job on one corpus; each job's ratios are against its Info-ZIP run.
+void RunJobs(const QString& self, const QString& work, const QString& corpus, qint64 bytes,
+             const char* name)
+{
+    const bool haveZip = Installed("zip") && Installed("unzip");
+    const bool have7z = Installed("7z");
+    for (int level : {1, 6}) {
+        const QString job = QString("%1: backup -%2").arg(name).arg(level);
+        const QString archive = work + QString("/engine%1.zip").arg(level);
+        double baseline = 0;
+        if (haveZip) {
+            const QString zipped = work + QString("/infozip%1.zip").arg(level);
+            const TMeasure m =
+                Measure({"zip", "-q", "-r", QString("-%1").arg(level), zipped, "."}, corpus);
+            baseline = Rate(m, bytes);
+            Print(job, "zip -r", m, bytes, 0);
+            PrintSize(zipped);
+            QFile::remove(zipped);
+        }
+        if (have7z) {
+            const QString zipped = work + QString("/7z%1.zip").arg(level);
+            const TMeasure m = Measure(
+                {"7z", "a", "-tzip", "-bd", "-mmt=2", QString("-mx=%1").arg(level), zipped, "."},
+                corpus);
+            Print(job, "7z, 2 threads", m, bytes, baseline);
+            PrintSize(zipped);
+            QFile::remove(zipped);
+        }
+        for (int threads : {0, 1, 2}) {
+            const TMeasure m = Measure({self, "--backup", corpus, archive, QString::number(level),
+                                        QString::number(threads)});
+            const QString tool = threads == 0 ? QString("engine, libzip deflate")
+                                              : QString("engine, %1 worker(s)").arg(threads);
+            Print(job, qPrintable(tool), m, bytes, baseline);
+            PrintSize(archive);
+        }
+        // Protected backups: AES-256 over the same data, kept for the jobs below.
+        const QString encrypted = work + QString("/engine-aes%1.zip").arg(level);
+        if (have7z) {
+            const QString zipped = work + QString("/7z-aes%1.zip").arg(level);
+            const TMeasure m = Measure({"7z", "a", "-tzip", "-bd", "-mmt=2", "-mem=AES256",
+                                        "-p" + kPassword, QString("-mx=%1").arg(level), zipped,
+                                        "."},
+                                       corpus);
+            Print(job, "7z AES, 2 threads", m, bytes, baseline);
+            QFile::remove(zipped);
+        }
+        for (int threads : {0, 2}) {
+            const TMeasure m = Measure({self, "--backup", corpus, encrypted,
+                                        QString::number(level), QString::number(threads), "aes"});
+            const QString tool = threads == 0 ? QString("AES, libzip deflate")
+                                              : QString("AES, %1 worker(s)").arg(threads);
+            Print(job, qPrintable(tool), m, bytes, baseline);
+        }
+    }
+
+    const QString archive = work + "/engine6.zip";
+    const QString encrypted = work + "/engine-aes6.zip";
+    const QString job = QString("%1: CRC test").arg(name);
+    double baseline = 0;
+    if (haveZip) {
+        const TMeasure m = Measure({"unzip", "-tqq", archive});
+        baseline = Rate(m, bytes);
+        Print(job, "unzip -t", m, bytes, 0);
+    }
+    if (have7z) {
+        Print(job, "7z t, 2 threads", Measure({"7z", "t", "-bd", "-mmt=2", archive}), bytes,
+              baseline);
+        Print(job, "7z t AES, 2 threads",
+              Measure({"7z", "t", "-bd", "-mmt=2", "-p" + kPassword, encrypted}), bytes,
+              baseline);
+    }
+    for (int threads : {1, 2}) {
+        const QString tool = QString("engine, %1 thread(s)").arg(threads);
+        Print(job, qPrintable(tool), Measure({self, "--test", archive, QString::number(threads)}),
+              bytes, baseline);
+    }
+    Print(job, "engine, 2, zlib inflate",
+          Measure({self, "--test", archive, QStringLiteral("2"), QStringLiteral("zlib")}), bytes,
+          baseline);
+    Print(job, "engine AES, 2 threads",
+          Measure({self, "--test", encrypted, QStringLiteral("2"), kPassword}), bytes, baseline);
+
+    const QString extractJob = QString("%1: extraction").arg(name);
+    const QString target = work + "/extracted";
+    baseline = 0;
+    if (haveZip) {
+        QDir().mkpath(target);
+        const TMeasure m = Measure({"unzip", "-qq", archive, "-d", target});
+        baseline = Rate(m, bytes);
+        Print(extractJob, "unzip", m, bytes, 0);
+        QDir(target).removeRecursively();
+    }
+    if (have7z) {
+        Print(extractJob, "7z x, 2 threads",
+              Measure({"7z", "x", "-bd", "-mmt=2", "-o" + target, archive}), bytes, baseline);
+        QDir(target).removeRecursively();
+    }
+    for (int threads : {0, 1, 2}) {
+        const QString tool = threads == 0 ? QString("engine, flush per file")
+                                          : QString("engine, %1 thread(s)").arg(threads);
+        Print(extractJob, qPrintable(tool),
+              Measure({self, "--extract", archive, target, QString::number(threads)}), bytes,
+              baseline);
+        QDir(target).removeRecursively();
+    }
+    Print(
+        extractJob, "engine, 2, zlib inflate",
+        Measure({self, "--extract", archive, target, QStringLiteral("2"), QStringLiteral("zlib")}),
+        bytes, baseline);
+    QDir(target).removeRecursively();
+    for (int level : {1, 6}) {
+        QFile::remove(work + QString("/engine%1.zip").arg(level));
+        QFile::remove(work + QString("/engine-aes%1.zip").arg(level));
+    }
 }
 
 } // namespace
@@ -228,14 +404,19 @@ int main(int argc, char** argv)
         return RunBackup(args[2], args[3], args[4].toInt(), args[5].toInt(),
                          args.size() >= 7 && args[6] == "aes");
     // "zlib" last: libzip inflates every entry, for comparing with ISA-L's inflate.
-    TRawInflater::SetEnabled(args.last() != QLatin1String("zlib"));
+    const bool zlib = args.last() == QLatin1String("zlib");
+    TRawInflater::SetEnabled(!zlib);
     if (args.size() >= 4 && args[1] == "--test")
-        return RunTest(args[2], args[3].toInt());
+        return RunTest(args[2], args[3].toInt(), args.size() >= 5 && !zlib ? args[4] : QString());
     if (args.size() >= 5 && args[1] == "--extract")
         return RunExtract(args[2], args[3], args[4].toInt());
     // Leaves a corpus on disk, for profiling one job on its own.
-    if (args.size() >= 4 && args[1] == "--write-corpus")
-        return WriteCorpus(args[2], args[3].toLongLong() * 1000 * 1000) > 0 ? 0 : 1;
+    if (args.size() >= 4 && args[1] == "--write-corpus") {
+        const TCorpus kind = args.size() >= 5 && args[4] == QLatin1String("folders")
+                                 ? TCorpus::Folders
+                                 : TCorpus::Mbox;
+        return WriteCorpus(args[2], args[3].toLongLong() * 1000 * 1000, kind) > 0 ? 0 : 1;
+    }
 
     qint64 mb = qEnvironmentVariableIntValue("KAVOREN_BENCH_MB");
     if (args.size() >= 2)
@@ -243,97 +424,14 @@ int main(int argc, char** argv)
     if (mb <= 0)
         mb = 48;
 
-    QTemporaryDir work;
-    const QString corpus = work.path() + "/profile";
-    const qint64 bytes = WriteCorpus(corpus, mb * 1000 * 1000);
-    const QStringList files = CorpusFiles(corpus);
-    std::printf("corpus: %.1f MB in %lld files; ratios against the first tool of each job\n",
-                bytes / 1e6, qlonglong(files.size()));
-
     const QString self = app.applicationFilePath();
-    const bool haveZip = !QStandardPaths::findExecutable("zip").isEmpty();
-    const bool have7z = !QStandardPaths::findExecutable("7z").isEmpty();
-    for (int level : {1, 6}) {
-        const QString job = QString("backup -%1").arg(level);
-        const QString archive = work.path() + QString("/engine%1.zip").arg(level);
-        double baseline = 0;
-        if (haveZip) {
-            const QString zipped = work.path() + QString("/infozip%1.zip").arg(level);
-            const TMeasure m =
-                Measure({"zip", "-q", "-r", QString("-%1").arg(level), zipped, "."}, corpus);
-            baseline = bytes / 1e6 / m.WallS;
-            Print(qPrintable(job), "zip -r", m, bytes, 0);
-            QFile::remove(zipped);
-        }
-        if (have7z) {
-            const QString zipped = work.path() + QString("/7z%1.zip").arg(level);
-            const TMeasure m = Measure(
-                {"7z", "a", "-tzip", "-bd", "-mmt=2", QString("-mx=%1").arg(level), zipped, "."},
-                corpus);
-            Print(qPrintable(job), "7z, 2 threads", m, bytes, baseline);
-            QFile::remove(zipped);
-        }
-        for (int threads : {0, 1, 2}) {
-            const TMeasure m = Measure({self, "--backup", corpus, archive, QString::number(level),
-                                        QString::number(threads)});
-            const QString tool = threads == 0 ? QString("engine, libzip deflate")
-                                              : QString("engine, %1 worker(s)").arg(threads);
-            Print(qPrintable(job), qPrintable(tool), m, bytes, baseline);
-            std::printf("%-14s archive %.1f MB\n", "", QFileInfo(archive).size() / 1e6);
-        }
-        if (level != 6)
-            continue;
-        // Protected backups: AES-256 over the same data.
-        const QString encrypted = work.path() + "/engine-aes.zip";
-        for (int threads : {0, 2}) {
-            const TMeasure m = Measure({self, "--backup", corpus, encrypted, QString::number(level),
-                                        QString::number(threads), "aes"});
-            const QString tool = threads == 0 ? QString("AES, libzip deflate")
-                                              : QString("AES, %1 worker(s)").arg(threads);
-            Print(qPrintable(job), qPrintable(tool), m, bytes, baseline);
-            QFile::remove(encrypted);
-        }
+    for (TCorpus kind : {TCorpus::Mbox, TCorpus::Folders}) {
+        QTemporaryDir work;
+        const QString corpus = work.path() + "/profile";
+        const qint64 bytes = WriteCorpus(corpus, mb * 1000 * 1000, kind);
+        std::printf("%s corpus: %.1f MB in %lld files; ratios against Info-ZIP in each job\n",
+                    CorpusName(kind), bytes / 1e6, qlonglong(CorpusFiles(corpus).size()));
+        RunJobs(self, work.path(), corpus, bytes, CorpusName(kind));
     }
-
-    const QString archive = work.path() + "/engine6.zip";
-    double baseline = 0;
-    if (!QStandardPaths::findExecutable("unzip").isEmpty()) {
-        const TMeasure m = Measure({"unzip", "-tqq", archive});
-        baseline = bytes / 1e6 / m.WallS;
-        Print("CRC test", "unzip -t", m, bytes, 0);
-    }
-    for (int threads : {1, 2}) {
-        const QString tool = QString("engine, %1 thread(s)").arg(threads);
-        Print("CRC test", qPrintable(tool),
-              Measure({self, "--test", archive, QString::number(threads)}), bytes, baseline);
-    }
-    Print("CRC test", "engine, 2, zlib inflate",
-          Measure({self, "--test", archive, QStringLiteral("2"), QStringLiteral("zlib")}), bytes,
-          baseline);
-
-    baseline = 0;
-    if (!QStandardPaths::findExecutable("unzip").isEmpty()) {
-        const QString target = work.path() + "/unzipped";
-        QDir().mkpath(target);
-        const TMeasure m = Measure({"unzip", "-qq", archive, "-d", target});
-        baseline = bytes / 1e6 / m.WallS;
-        Print("extraction", "unzip", m, bytes, 0);
-        QDir(target).removeRecursively();
-    }
-    for (int threads : {0, 1, 2}) {
-        const QString target = work.path() + "/extracted";
-        const QString tool = threads == 0 ? QString("engine, flush per file")
-                                          : QString("engine, %1 thread(s)").arg(threads);
-        Print("extraction", qPrintable(tool),
-              Measure({self, "--extract", archive, target, QString::number(threads)}), bytes,
-              baseline);
-        QDir(target).removeRecursively();
-    }
-    const QString target = work.path() + "/extracted";
-    Print(
-        "extraction", "engine, 2, zlib inflate",
-        Measure({self, "--extract", archive, target, QStringLiteral("2"), QStringLiteral("zlib")}),
-        bytes, baseline);
-    QDir(target).removeRecursively();
     return 0;
 }

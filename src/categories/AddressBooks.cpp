@@ -168,7 +168,7 @@ void TTBAddressBooks::CollectBackupFiles()
         if (!TakesArchiveName(FileNamePart(entry)))
             continue;
         taken.append(entry);
-        const TFileInfoIni* infos = EntryInfos(*this, entry);
+        const std::unique_ptr<TFileInfoIni> infos = EntryInfos(*this, entry);
         if (!infos || !infos->HasSection(kInfoSection))
             continue;
         auto info = std::make_unique<TBAdditionalAddressBookInfo>();

@@ -52,7 +52,8 @@ bool TTBLightningCalendars::FinishExtraction()
 {
     RemoveStaleSqliteCompanions(RestoredFiles);
     TTBPrefsFile* target = TargetPrefs(*this);
-    const TFileInfoIni* infos = Files.isEmpty() ? nullptr : EntryInfos(*this, Files.first());
+    const std::unique_ptr<TFileInfoIni> infos =
+        Files.isEmpty() ? nullptr : EntryInfos(*this, Files.first());
     if (!target || !infos || !infos->HasSection(kInfoSection))
         return true;
 

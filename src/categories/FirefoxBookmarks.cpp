@@ -129,7 +129,7 @@ void TBCFirefoxBM::CollectBackupFiles()
             if (!entry)
                 continue;
             const QString entryName = sub + entry->Name;
-            const TFileInfoIni* infos = entry->Infos.get();
+            const std::unique_ptr<TFileInfoIni> infos = entry->Infos();
             Bookmarks.push_back(
                 {infos ? infos->ReadString(kInfoSection, QStringLiteral("ProfileName")) : QString(),
                  infos ? infos->ReadString(QStringLiteral("BasicInfos"),

@@ -71,11 +71,12 @@ QStringList ArchiveEntriesNamed(const TBackupCategory& category, const QStringLi
     return entries;
 }
 
-const TFileInfoIni* EntryInfos(const TBackupCategory& category, const QString& entryName)
+std::unique_ptr<TFileInfoIni> EntryInfos(const TBackupCategory& category,
+                                         const QString& entryName)
 {
     const TBackupFileStructure* structure = category.BackupStructure();
     const TContentFile* entry = structure ? structure->FindEntry(entryName) : nullptr;
-    return entry ? entry->Infos.get() : nullptr;
+    return entry ? entry->Infos() : nullptr;
 }
 
 QString AppendCommentSection(const QString& baseComment, const TFileInfoIni& section)

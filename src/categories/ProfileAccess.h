@@ -1,10 +1,12 @@
 #pragma once
 
+#include "format/FileInfoIni.h"
+
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TBackupCategory;
-class TFileInfoIni;
 class TTBPrefsFile;
 
 // What the Thunderbird categories need from the profile they belong to or restore into.
@@ -30,7 +32,8 @@ QStringList ArchiveEntriesNamed(const TBackupCategory& category, const QStringLi
 
 // The information text of an archive entry's comment; nullptr when the category is not that of
 // a backup profile or the archive has no such entry.
-const TFileInfoIni* EntryInfos(const TBackupCategory& category, const QString& entryName);
+std::unique_ptr<TFileInfoIni> EntryInfos(const TBackupCategory& category,
+                                         const QString& entryName);
 
 // Base comment text + an empty line + a second information text holding one section, the form
 // in which categories add their own keys to an entry comment.

@@ -90,7 +90,7 @@ void TTBSignatureFiles::CollectBackupFiles()
     TMSSFFilesCategory::CollectBackupFiles();
     SourceIdentities.clear();
     for (const QString& entry : std::as_const(Files)) {
-        const TFileInfoIni* infos = EntryInfos(*this, entry);
+        const std::unique_ptr<TFileInfoIni> infos = EntryInfos(*this, entry);
         const QString identities =
             infos ? infos->ReadString(kInfoSection, kSourceIdentity) : QString();
         SourceIdentities.append(identities.split(QLatin1Char(','), Qt::SkipEmptyParts));

@@ -71,7 +71,8 @@ QString TTBThemes::GetEntryComment(const QString& fileName)
 void TTBThemes::CollectBackupFiles()
 {
     TCSMFFileCategory::CollectBackupFiles();
-    const TFileInfoIni* infos = Files.isEmpty() ? nullptr : EntryInfos(*this, Files.first());
+    const std::unique_ptr<TFileInfoIni> infos =
+        Files.isEmpty() ? nullptr : EntryInfos(*this, Files.first());
     if (infos && infos->HasSection(kInfoSection))
         SelectedSkin = infos->ReadString(kInfoSection, QStringLiteral("SelectedSkin"));
 }

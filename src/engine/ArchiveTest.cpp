@@ -15,12 +15,18 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
                                const TArchiveTestCallbacks& callbacks, int threads)
 {
     TArchiveWorkers workers(path, WorkerThreadCount(threads));
-    const QList<TZipEntry> entries = workers.Reader().Entries();
+    // Only what the run needs of each entry: a backup may hold a hundred thousand, and names
+    // are looked up when they are shown.
+    const TZipReader& reader = workers.Reader();
+    const qint64 count = reader.EntryCount();
     QList<TArchiveWorkers::TTask> tasks;
-    tasks.reserve(entries.size());
+    tasks.reserve(count);
+    std::vector<bool> encrypted(size_t(count), false);
     qint64 total = 0;
-    for (const TZipEntry& entry : entries) {
-        tasks.append({entry.Index, entry.Size});
+    for (qint64 i = 0; i < count; ++i) {
+        const TZipEntry entry = reader.Entry(i);
+        tasks.append({i, entry.Size});
+        encrypted[size_t(i)] = entry.IsEncrypted();
         total = AddSaturated(total, entry.Size);
     }
     std::stable_sort(tasks.begin(), tasks.end(),
@@ -29,7 +35,7 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
         password.isEmpty() ? std::nullopt : std::optional<QString>(password);
 
     TArchiveTestResult result;
-    QList<bool> bad(entries.size(), false);
+    std::vector<bool> bad(size_t(count), false);
     if (callbacks.Measured)
         callbacks.Measured(total);
     TPercentMeter percent(total);
@@ -51,7 +57,7 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
         const qint64 index = tasks[event.Position].ZipIndex;
         if (event.Kind == TArchiveWorkers::TEventKind::Started) {
             if (callbacks.EntryStarted && !result.Cancelled)
-                callbacks.EntryStarted(entries[index].Name);
+                callbacks.EntryStarted(reader.EntryName(index));
             return;
         }
         if (event.Kind != TArchiveWorkers::TEventKind::Failed)
@@ -62,7 +68,7 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
             if (e.IsCancelled())
                 return;
             qCWarning(lcArchiveTest) << "entry failed the test:" << e.Message();
-            bad[index] = true;
+            bad[size_t(index)] = true;
         }
     };
     listener.Tick = [&] {
@@ -74,15 +80,15 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
     };
     workers.Run(
         tasks,
-        [&](const TZipReader& reader, int position, const TZipReadProgress& progress) {
+        [&](const TZipReader& own, int position, const TZipReadProgress& progress) {
             const qint64 index = tasks.at(position).ZipIndex;
-            reader.TestEntry(index, entries[index].IsEncrypted() ? key : std::nullopt, progress);
+            own.TestEntry(index, encrypted[size_t(index)] ? key : std::nullopt, progress);
         },
         listener, false);
 
-    for (const TZipEntry& entry : entries) {
-        if (bad[entry.Index])
-            result.BadEntries << entry.Name;
+    for (qint64 i = 0; i < count; ++i) {
+        if (bad[size_t(i)])
+            result.BadEntries << reader.EntryName(i);
     }
     return result;
 }

@@ -469,8 +469,10 @@ bool TBackupFileCreator::CompletenessCheckFails()
     TZipReader reader;
     reader.Open(ArchivePath());
     QHash<QString, qint64> sizes; // entry names compared exactly
-    for (const TZipEntry& entry : reader.Entries())
+    for (qint64 i = 0, count = reader.EntryCount(); i < count; ++i) {
+        const TZipEntry entry = reader.Entry(i);
         sizes.insert(entry.Name, entry.Size);
+    }
 
     bool problem = false;
     const qsizetype n = ZipInfos.size();

@@ -20,12 +20,12 @@ bool ArchivePasswordFits(const QString& archivePath, const QString& password)
     reader.Open(archivePath);
     qint64 first = -1;
     qint64 last = -1;
-    for (const TZipEntry& entry : reader.Entries()) {
-        if (!entry.IsEncrypted())
+    for (qint64 i = 0, count = reader.EntryCount(); i < count; ++i) {
+        if (!reader.Entry(i).IsEncrypted())
             continue;
         if (first < 0)
-            first = entry.Index;
-        last = entry.Index;
+            first = i;
+        last = i;
     }
     for (qint64 index : {first, last}) {
         if (index < 0)
@@ -45,9 +45,10 @@ bool ArchivePasswordFits(const QString& archivePath, const QString& password)
 
 bool BackupPasswordFits(const TBackupFileReader& backup, const QString& password)
 {
+    const TZipReader& zip = backup.Zip();
     bool encrypted = false;
-    for (const TZipEntry& entry : backup.Zip().Entries())
-        encrypted = encrypted || entry.IsEncrypted();
+    for (qint64 i = 0, count = zip.EntryCount(); i < count && !encrypted; ++i)
+        encrypted = zip.Entry(i).IsEncrypted();
     return encrypted ? ArchivePasswordFits(backup.FileName, password)
                      : StoredPasswordMatches(password, backup.StoredPassword);
 }

@@ -69,6 +69,23 @@ void TContenFileInfo::ReadFrom(const TFileInfoIni& infos)
     ZipChangeDate = section->ReadDate(QStringLiteral("ZipChangeDate"));
 }
 
+QString TContentFile::Comment() const
+{
+    return Zip ? DecodeCommentBytes(Zip->EntryComment(Index)) : QString();
+}
+
+std::unique_ptr<TFileInfoIni> TContentFile::Infos() const
+{
+    return TFileInfoIni::CreateFromText(Comment());
+}
+
+TContenFileInfo TContentFile::FileInfo() const
+{
+    TContenFileInfo info;
+    info.ReadFrom(*Infos());
+    return info;
+}
+
 QString TContentFile::Path() const
 {
     if (!Folder || !Folder->Parent)
@@ -192,9 +209,7 @@ TBackupFileStructure::TBackupFileStructure(TZipReader& zip) : Zip(&zip)
         file->UncompressedSize = entry.Size;
         file->Encrypted = entry.IsEncrypted();
         file->Index = i;
-        file->Comment = DecodeCommentBytes(entry.Comment);
-        file->Infos = TFileInfoIni::CreateFromText(file->Comment);
-        file->FileInfo.ReadFrom(*file->Infos);
+        file->Zip = &zip;
         folder->AddFile(std::move(file));
     }
 }

@@ -70,10 +70,15 @@ public:
     qint64 UncompressedSize = 0;
     bool Encrypted = false;
     qint64 Index = 0; // position in the central directory
-    QString Comment;
-    std::unique_ptr<TFileInfoIni> Infos;
-    TContenFileInfo FileInfo;
     TContentDirectory* Folder = nullptr;
+    const TZipReader* Zip = nullptr;
+
+    // The entry's comment and what it tells, read from the archive's directory when asked:
+    // kept for every entry, they were the larger part of a big backup's memory, and only a
+    // few entries' are ever read.
+    QString Comment() const;
+    std::unique_ptr<TFileInfoIni> Infos() const;
+    TContenFileInfo FileInfo() const;
 
     // The folder's entry path; "/" for a file in the archive root.
     QString Path() const;

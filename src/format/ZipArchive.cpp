@@ -225,6 +225,16 @@ TZipEntry TZipReader::Entry(qint64 index) const
     return entry;
 }
 
+QString TZipReader::EntryName(qint64 index) const
+{
+    RequireOpen();
+    const char* name = zip_get_name(m_archive.get(), zip_uint64_t(index), 0);
+    if (!name)
+        throw EZipError::FromError(zip_get_error(m_archive.get()),
+                                   QStringLiteral("entry %1").arg(index));
+    return QString::fromUtf8(name);
+}
+
 QList<TZipEntry> TZipReader::Entries() const
 {
     const qint64 count = EntryCount();

@@ -111,6 +111,8 @@ public:
 
     qint64 EntryCount() const;
     TZipEntry Entry(qint64 index) const;
+    // The entry's name alone, as Entry has it.
+    QString EntryName(qint64 index) const;
     QList<TZipEntry> Entries() const;
     QByteArray ArchiveComment() const;
     QByteArray EntryComment(qint64 index) const;

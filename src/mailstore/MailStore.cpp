@@ -484,15 +484,16 @@ void TTBMailStore::CreateFromBackup(const TBackupFileStructure& structure,
         candidates.append(LinkedAccountsFile);
     if (!candidates.isEmpty()) {
         if (const TContentFile* entry = structure.FindEntry(candidates.first())) {
-            if (entry->Infos && entry->Infos->HasSection(kStoreInfosSection)) {
-                StoreRoot = entry->Infos->ReadString(kStoreInfosSection, QStringLiteral("StoreRoot"));
-                StoreName = entry->Infos->ReadString(kStoreInfosSection, QStringLiteral("Name"));
-                ServerKey = entry->Infos->ReadString(kStoreInfosSection, QStringLiteral("ID"));
-                if (entry->Infos->ReadString(kStoreInfosSection, QStringLiteral("StoreFormat"))
+            const std::unique_ptr<TFileInfoIni> infos = entry->Infos();
+            if (infos && infos->HasSection(kStoreInfosSection)) {
+                StoreRoot = infos->ReadString(kStoreInfosSection, QStringLiteral("StoreRoot"));
+                StoreName = infos->ReadString(kStoreInfosSection, QStringLiteral("Name"));
+                ServerKey = infos->ReadString(kStoreInfosSection, QStringLiteral("ID"));
+                if (infos->ReadString(kStoreInfosSection, QStringLiteral("StoreFormat"))
                     == QLatin1String("maildir"))
                     Maildir = true;
             } else {
-                const QString text = entry->Comment;
+                const QString text = entry->Comment();
                 for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
                     if (line.startsWith(QLatin1String("Name=")))
                         StoreName = line.mid(5);

@@ -87,7 +87,7 @@ void TestProfileDataCategories::signatureFilesAreStoredOncePerFile()
 
     TOpenedBackup backup(m_scene->Archive);
     const TContentFile* shared = backup.Structure().FindEntry("Signaturefiles/sig.txt");
-    QCOMPARE(shared->Infos->ReadString("TBSignatureFileInfos", "SourceIdentity"),
+    QCOMPARE(shared->Infos()->ReadString("TBSignatureFileInfos", "SourceIdentity"),
              QString("id1,id2"));
 }
 

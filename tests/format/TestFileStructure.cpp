@@ -247,20 +247,20 @@ private slots:
     {
         const TContentFile* one = m_structure->FindEntry("Addresses/Addressbooks/one.mab");
         QVERIFY(one);
-        QCOMPARE(one->Infos->ReadString("BasicInfos", "CategoryID"), QString("TB_Addressbooks"));
-        QCOMPARE(one->FileInfo.OriginalFilename, QString());
-        QCOMPARE(one->FileInfo.SystemChangeDate, DateFromDayNumber(1.0));
+        QCOMPARE(one->Infos()->ReadString("BasicInfos", "CategoryID"), QString("TB_Addressbooks"));
+        QCOMPARE(one->FileInfo().OriginalFilename, QString());
+        QCOMPARE(one->FileInfo().SystemChangeDate, DateFromDayNumber(1.0));
 
         const TContentFile* msf = m_structure->FindEntry("MailFolders/POP3/pop.example/Inbox.msf");
         QVERIFY(msf);
-        QCOMPARE(msf->FileInfo.OriginalFilename, QString("Inbox.msf"));
-        QCOMPARE(msf->FileInfo.OrigFilePath, QString("C:\\Mail\\"));
-        QCOMPARE(msf->FileInfo.SystemChangeDate, QDateTime(QDate(2008, 12, 24), QTime(18, 30)));
-        QCOMPARE(msf->FileInfo.ZipChangeDate, DateFromDayNumber(1.0));
+        QCOMPARE(msf->FileInfo().OriginalFilename, QString("Inbox.msf"));
+        QCOMPARE(msf->FileInfo().OrigFilePath, QString("C:\\Mail\\"));
+        QCOMPARE(msf->FileInfo().SystemChangeDate, QDateTime(QDate(2008, 12, 24), QTime(18, 30)));
+        QCOMPARE(msf->FileInfo().ZipChangeDate, DateFromDayNumber(1.0));
 
         const TContentFile* latin = m_structure->FindEntry("Userdata/latin.txt");
         QVERIFY(latin);
-        QCOMPARE(latin->Comment, QString::fromUtf8("caf\xc3\xa9"));
+        QCOMPARE(latin->Comment(), QString::fromUtf8("caf\xc3\xa9"));
     }
 
     void readEntryText()

@@ -244,7 +244,7 @@ private slots:
         // A name in other letters is another entry.
         QVERIFY(!reader.Structure->FileExists("signaturefiles/SIG.TXT"));
         QCOMPARE(reader.Structure->FindEntry("PrefsData/prefs.js")
-                     ->Infos->ReadString("BasicInfos", "CategoryID"),
+                     ->Infos()->ReadString("BasicInfos", "CategoryID"),
                  QString("TB_Settings"));
     }
 
@@ -379,7 +379,7 @@ private slots:
         TKavorenFileReader reader;
         QCOMPARE(int(reader.Open(dir.filePath("latin.zip"))), int(bfsOpened));
         QCOMPARE(reader.UserComment, QString::fromUtf8("M\xc3\xbcller"));
-        QCOMPARE(reader.Structure->FindEntry("a.txt")->Comment, QString::fromUtf8("caf\xc3\xa9"));
+        QCOMPARE(reader.Structure->FindEntry("a.txt")->Comment(), QString::fromUtf8("caf\xc3\xa9"));
     }
 
     void absurdEntrySize()
@@ -432,8 +432,8 @@ private slots:
         QVERIFY(reader.IsProtected);
         const TContentFile* sig = reader.Structure->FindEntry("Signaturefiles/sig.txt");
         QVERIFY(sig && sig->Encrypted);
-        QCOMPARE(sig->Infos->ReadString("BasicInfos", "CategoryID"), QString("TB_Signatures"));
-        QCOMPARE(reader.Structure->FindEntry("Signaturefiles/other.txt")->Comment,
+        QCOMPARE(sig->Infos()->ReadString("BasicInfos", "CategoryID"), QString("TB_Signatures"));
+        QCOMPARE(reader.Structure->FindEntry("Signaturefiles/other.txt")->Comment(),
                  QString("one line"));
         reader.SetPassword("SECRET");
         QCOMPARE(reader.Structure->ReadEntryText("Signaturefiles/sig.txt"),
@@ -531,7 +531,7 @@ private slots:
         QByteArray listed;
         QVERIFY(RunTool(dir.path(), "unzip", {"-z", "t.kvb"}, {}, &listed));
         QVERIFY(listed.contains("\"UserComment:string\"=\"changed\""));
-        QCOMPARE(reader.Structure->FindEntry("a.txt")->Comment, QString("entry comment"));
+        QCOMPARE(reader.Structure->FindEntry("a.txt")->Comment(), QString("entry comment"));
 
         const QString sevenZip = QStandardPaths::findExecutable("7z");
         if (sevenZip.isEmpty())
