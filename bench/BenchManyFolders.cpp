@@ -5,6 +5,8 @@
 // its own (wall time, CPU time, peak memory); HOME is a scratch folder with a stub Thunderbird.
 //
 // Usage: BenchManyFolders [FOLDERS]   (or KAVOREN_BENCH_FOLDERS; default 50000)
+//        KAVOREN_BENCH_WRAP="heaptrack -o /tmp/kvb" puts that command before every kvb job, for
+//        profiling one of them (its times and peak memory are then the wrapper's).
 #include "util/FixtureProfiles.h"
 #include "util/ScratchEnvironment.h"
 
@@ -53,6 +55,15 @@ QString WriteProfiles(const QString& home, int folders, qint64& bytes)
     return local;
 }
 
+// The kvb job with its arguments, behind the wrapper that KAVOREN_BENCH_WRAP names.
+QStringList Kvb(const QStringList& args)
+{
+    QStringList command =
+        qEnvironmentVariable("KAVOREN_BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    command << QStringLiteral(KAVOREN_KVB_PATH) << args;
+    return command;
+}
+
 void Print(const char* job, const char* tool, const TMeasure& m, double baselineS)
 {
     std::printf("%-9s %-22s wall %7.2f s  cpu %7.2f s  peak %6.1f MB", job, tool, m.WallS, m.CpuS,
@@ -86,7 +97,6 @@ int main(int argc, char** argv)
                 "against Info-ZIP's on the same files\n",
                 folders, folders * 2, bytes / 1e6);
 
-    const QString kvb = QStringLiteral(KAVOREN_KVB_PATH);
     const QString work = home + QStringLiteral("work/");
     QDir().mkpath(work);
     const bool haveZip = !QStandardPaths::findExecutable("zip").isEmpty();
@@ -101,17 +111,17 @@ int main(int argc, char** argv)
         Print("backup", "zip -r -1", m, 0);
     }
     Print("backup", "kvb, level 1",
-          Measure({kvb, "backup", "-q", "--profile", "second", "--to", work, "--name", "many.kvb",
-                   "--level", "1", "--yes"}),
+          Measure(Kvb({"backup", "-q", "--profile", "second", "--to", work, "--name", "many.kvb",
+                       "--level", "1", "--yes"})),
           baseline);
     Print("backup", "kvb, level 1, no check",
-          Measure({kvb, "backup", "-q", "--profile", "second", "--to", work, "--name", "unchecked.kvb",
-                   "--level", "1", "--yes", "--no-verify"}),
+          Measure(Kvb({"backup", "-q", "--profile", "second", "--to", work, "--name",
+                       "unchecked.kvb", "--level", "1", "--yes", "--no-verify"})),
           baseline);
     std::printf("%-9s sizes: kvb %.1f MB, zip %.1f MB\n", "", QFileInfo(backup).size() / 1e6,
                 QFileInfo(zipped).size() / 1e6);
 
-    Print("info", "kvb info", Measure({kvb, "info", backup}), 0);
+    Print("info", "kvb info", Measure(Kvb({"info", backup})), 0);
 
     baseline = 0;
     if (haveUnzip && haveZip) {
@@ -119,7 +129,7 @@ int main(int argc, char** argv)
         baseline = m.WallS;
         Print("test", "unzip -t", m, 0);
     }
-    Print("test", "kvb test", Measure({kvb, "test", backup}), baseline);
+    Print("test", "kvb test", Measure(Kvb({"test", backup})), baseline);
 
     baseline = 0;
     if (haveUnzip && haveZip) {
@@ -131,6 +141,6 @@ int main(int argc, char** argv)
         QDir(target).removeRecursively();
     }
     Print("restore", "kvb restore",
-          Measure({kvb, "restore", "-q", "--profile", "tb-real", "--yes", backup}), baseline);
+          Measure(Kvb({"restore", "-q", "--profile", "tb-real", "--yes", backup})), baseline);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QStringBuilder>
 
 #include <typeinfo>
 
@@ -227,7 +228,8 @@ QString TBackupCategory::RestorePathBelow(const QString& folder, const QString& 
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !IsSafeEntryName(relativeName))
         throw EUnsafeEntryName(entryName);
     const QString base = IncludeTrailingBackslash(QDir::cleanPath(folder));
-    const QString path = IncludeTrailingBackslash(folder) + relativeName;
+    // Built at its final length: a restore keeps one such path for every file it writes.
+    const QString path = IncludeTrailingBackslash(folder) % relativeName;
     // The name passed the part-by-part test; the cleaned path must still lie below the folder.
     if (!QDir::cleanPath(path).startsWith(base))
         throw EUnsafeEntryName(entryName);

@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStorageInfo>
+#include <QStringBuilder>
 #include <QUrl>
 
 #include <cerrno>
@@ -242,7 +243,8 @@ QString TRestoreStaging::StagedPath(const QString& target)
     if (!anchor)
         return {};
     AddItem(*anchor, item);
-    return anchor->Staging + kNew + target.mid(anchor->Folder.size());
+    // Built at its final length: a restore keeps one such path for every file it stages.
+    return anchor->Staging % kNew % QStringView(target).mid(anchor->Folder.size());
 }
 
 QString TRestoreStaging::TargetOf(const QString& stagedPath) const

@@ -15,18 +15,22 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
                                const TArchiveTestCallbacks& callbacks, int threads)
 {
     TArchiveWorkers workers(path, WorkerThreadCount(threads));
-    // Only what the run needs of each entry: a backup may hold a hundred thousand, and names
-    // are looked up when they are shown.
+    // Only what the run needs of each entry: a backup may hold a hundred thousand. The names
+    // are kept only for a caller that shows them: the reader cannot be asked while the first
+    // worker reads through it.
     const TZipReader& reader = workers.Reader();
     const qint64 count = reader.EntryCount();
     QList<TArchiveWorkers::TTask> tasks;
     tasks.reserve(count);
     std::vector<bool> encrypted(size_t(count), false);
+    QStringList names;
     qint64 total = 0;
     for (qint64 i = 0; i < count; ++i) {
         const TZipEntry entry = reader.Entry(i);
         tasks.append({i, entry.Size});
         encrypted[size_t(i)] = entry.IsEncrypted();
+        if (callbacks.EntryStarted)
+            names.append(entry.Name);
         total = AddSaturated(total, entry.Size);
     }
     std::stable_sort(tasks.begin(), tasks.end(),
@@ -57,7 +61,7 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
         const qint64 index = tasks[event.Position].ZipIndex;
         if (event.Kind == TArchiveWorkers::TEventKind::Started) {
             if (callbacks.EntryStarted && !result.Cancelled)
-                callbacks.EntryStarted(reader.EntryName(index));
+                callbacks.EntryStarted(names[index]);
             return;
         }
         if (event.Kind != TArchiveWorkers::TEventKind::Failed)
@@ -86,6 +90,7 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
         },
         listener, false);
 
+    // The workers have ended: the reader is free again.
     for (qint64 i = 0; i < count; ++i) {
         if (bad[size_t(i)])
             result.BadEntries << reader.EntryName(i);
