@@ -131,8 +131,7 @@ qint64 WriteCorpus(const QString& root, qint64 totalBytes, TCorpus corpus)
         const qint64 smallShare = totalBytes / 10;
         const int smallFiles = 3000;
         for (int i = 0; i < smallFiles; ++i) {
-            const QString folder =
-                QString("%1/ImapMail/server/Folder%2.sbd").arg(root).arg(i % 40);
+            const QString folder = QString("%1/ImapMail/server/Folder%2.sbd").arg(root).arg(i % 40);
             QDir().mkpath(folder);
             QByteArray text;
             AppendText(text, random, int(smallShare / smallFiles / 60) + 1);
@@ -249,12 +248,11 @@ int RunExtract(const QString& archive, const QString& target, int threads)
     return 0;
 }
 
-void Print(const QString& job, const char* tool, const TMeasure& m, qint64 bytes,
-           double baseline)
+void Print(const QString& job, const char* tool, const TMeasure& m, qint64 bytes, double baseline)
 {
     const double mbs = bytes / 1e6 / m.WallS;
-    std::printf("%-22s %-24s %8.1f MB/s  wall %6.2f s  cpu %6.2f s  peak %6.1f MB",
-                qPrintable(job), tool, mbs, m.WallS, m.CpuS, m.PeakKb / 1024.0);
+    std::printf("%-22s %-24s %8.1f MB/s  wall %6.2f s  cpu %6.2f s  peak %6.1f MB", qPrintable(job),
+                tool, mbs, m.WallS, m.CpuS, m.PeakKb / 1024.0);
     if (baseline > 0)
         std::printf("  %4.2fx", mbs / baseline);
     std::printf("%s\n", m.Ok ? "" : "  FAILED");
@@ -317,16 +315,16 @@ void RunJobs(const QString& self, const QString& work, const QString& corpus, qi
         const QString encrypted = work + QString("/engine-aes%1.zip").arg(level);
         if (have7z) {
             const QString zipped = work + QString("/7z-aes%1.zip").arg(level);
-            const TMeasure m = Measure({"7z", "a", "-tzip", "-bd", "-mmt=2", "-mem=AES256",
-                                        "-p" + kPassword, QString("-mx=%1").arg(level), zipped,
-                                        "."},
-                                       corpus);
+            const TMeasure m =
+                Measure({"7z", "a", "-tzip", "-bd", "-mmt=2", "-mem=AES256", "-p" + kPassword,
+                         QString("-mx=%1").arg(level), zipped, "."},
+                        corpus);
             Print(job, "7z AES, 2 threads", m, bytes, baseline);
             QFile::remove(zipped);
         }
         for (int threads : {0, 2}) {
-            const TMeasure m = Measure({self, "--backup", corpus, encrypted,
-                                        QString::number(level), QString::number(threads), "aes"});
+            const TMeasure m = Measure({self, "--backup", corpus, encrypted, QString::number(level),
+                                        QString::number(threads), "aes"});
             const QString tool = threads == 0 ? QString("AES, libzip deflate")
                                               : QString("AES, %1 worker(s)").arg(threads);
             Print(job, qPrintable(tool), m, bytes, baseline);
@@ -346,8 +344,7 @@ void RunJobs(const QString& self, const QString& work, const QString& corpus, qi
         Print(job, "7z t, 2 threads", Measure({"7z", "t", "-bd", "-mmt=2", archive}), bytes,
               baseline);
         Print(job, "7z t AES, 2 threads",
-              Measure({"7z", "t", "-bd", "-mmt=2", "-p" + kPassword, encrypted}), bytes,
-              baseline);
+              Measure({"7z", "t", "-bd", "-mmt=2", "-p" + kPassword, encrypted}), bytes, baseline);
     }
     for (int threads : {1, 2}) {
         const QString tool = QString("engine, %1 thread(s)").arg(threads);

@@ -609,7 +609,8 @@ QStringList TTBMailFoldersVx::GetStoreFolders()
     for (const QString& dir : structure->ListFolders(ArchiveFolder, false, false)) {
         const QStringList files = structure->ListFiles(dir, true);
         const TContentFile* first = files.isEmpty() ? nullptr : structure->FindEntry(files.first());
-        if (first && first->Comment().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))
+        if (first && first->Comment()
+                         .split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))
                          .contains(typeLine))
             folders.append(dir);
     }

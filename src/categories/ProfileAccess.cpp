@@ -71,8 +71,7 @@ QStringList ArchiveEntriesNamed(const TBackupCategory& category, const QStringLi
     return entries;
 }
 
-std::unique_ptr<TFileInfoIni> EntryInfos(const TBackupCategory& category,
-                                         const QString& entryName)
+std::unique_ptr<TFileInfoIni> EntryInfos(const TBackupCategory& category, const QString& entryName)
 {
     const TBackupFileStructure* structure = category.BackupStructure();
     const TContentFile* entry = structure ? structure->FindEntry(entryName) : nullptr;

@@ -32,8 +32,7 @@ QStringList ArchiveEntriesNamed(const TBackupCategory& category, const QStringLi
 
 // The information text of an archive entry's comment; nullptr when the category is not that of
 // a backup profile or the archive has no such entry.
-std::unique_ptr<TFileInfoIni> EntryInfos(const TBackupCategory& category,
-                                         const QString& entryName);
+std::unique_ptr<TFileInfoIni> EntryInfos(const TBackupCategory& category, const QString& entryName);
 
 // Base comment text + an empty line + a second information text holding one section, the form
 // in which categories add their own keys to an entry comment.

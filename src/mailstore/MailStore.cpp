@@ -489,8 +489,8 @@ void TTBMailStore::CreateFromBackup(const TBackupFileStructure& structure,
                 StoreRoot = infos->ReadString(kStoreInfosSection, QStringLiteral("StoreRoot"));
                 StoreName = infos->ReadString(kStoreInfosSection, QStringLiteral("Name"));
                 ServerKey = infos->ReadString(kStoreInfosSection, QStringLiteral("ID"));
-                if (infos->ReadString(kStoreInfosSection, QStringLiteral("StoreFormat"))
-                    == QLatin1String("maildir"))
+                if (infos->ReadString(kStoreInfosSection, QStringLiteral("StoreFormat")) ==
+                    QLatin1String("maildir"))
                     Maildir = true;
             } else {
                 const QString text = entry->Comment();

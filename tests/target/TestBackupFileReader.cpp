@@ -244,7 +244,8 @@ private slots:
         // A name in other letters is another entry.
         QVERIFY(!reader.Structure->FileExists("signaturefiles/SIG.TXT"));
         QCOMPARE(reader.Structure->FindEntry("PrefsData/prefs.js")
-                     ->Infos()->ReadString("BasicInfos", "CategoryID"),
+                     ->Infos()
+                     ->ReadString("BasicInfos", "CategoryID"),
                  QString("TB_Settings"));
     }
 
