@@ -172,6 +172,11 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
     auto reader = OpenBackupFile(OneFileArgument(parser, Name()));
     const QString password =
         PasswordForBackup(*reader, parser.value(QStringLiteral("password-file")), context);
+    const QString fileName = reader->FileName;
+    const qint64 entries = reader->Zip().EntryCount();
+    // The test reads the file through handles of its own: the opened backup's directory and
+    // folder tree, which grow with its entries, are let go first.
+    reader.reset();
     TArchiveTestCallbacks callbacks;
     qint64 totalBytes = 0;
     callbacks.Measured = [&totalBytes](qint64 total) { totalBytes = total; };
@@ -182,19 +187,19 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
     QElapsedTimer clock;
     clock.start();
     try {
-        result = TestArchive(reader->FileName, password, callbacks);
+        result = TestArchive(fileName, password, callbacks);
     } catch (const std::exception& e) {
         TJobReporter reporter;
-        reporter.Failure(EKavorenError(sidMsgBackupNotReadable, {reader->FileName},
-                                       QString::fromUtf8(e.what())));
+        reporter.Failure(
+            EKavorenError(sidMsgBackupNotReadable, {fileName}, QString::fromUtf8(e.what())));
         return ecFailed;
     }
     context.EndProgress();
     const qint64 milliseconds = clock.elapsed();
     if (parser.isSet(QStringLiteral("json"))) {
         context.PrintJson(
-            {{QStringLiteral("file"), reader->FileName},
-             {QStringLiteral("entries"), reader->Zip().EntryCount()},
+            {{QStringLiteral("file"), fileName},
+             {QStringLiteral("entries"), entries},
              {QStringLiteral("damaged"), QJsonArray::fromStringList(result.BadEntries)},
              {QStringLiteral("seconds"), TenthsOfSeconds(milliseconds)}});
         return result.AllPassed() ? ecDone : ecFailed;
@@ -206,8 +211,7 @@ int TTestCommand::Execute(const QCommandLineParser& parser, TCliContext& context
     // A failed test prints the report the viewer shows, so that a saved log reads the same.
     if (!result.AllPassed())
         context.Out << FileTestReport(result.BadEntries).Text() << '\n';
-    context.Out << reader->Zip().EntryCount() << " entries, " << result.BadEntries.size()
-                << " damaged\n";
+    context.Out << entries << " entries, " << result.BadEntries.size() << " damaged\n";
     return result.AllPassed() ? ecDone : ecFailed;
 }
 
