@@ -80,6 +80,19 @@ QStringList FilesIn(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden);
 }
 
+// Writes an archive holding data as its only entry, at the given compression level, and returns
+// the archive's bytes for a test to damage.
+QByteArray OneEntryArchive(const QString& archive, const QByteArray& data, const QString& name,
+                           int level)
+{
+    TZipWriter writer;
+    writer.Create(archive);
+    writer.SetCompressionLevel(level);
+    writer.AddData(data, name);
+    writer.Close();
+    return ReadFile(archive);
+}
+
 // Adds delta to a 32-bit field of the first entry's local header and of its directory record
 // (offsets of the field within each), as a damaged or forged archive would carry it.
 void PatchBothHeaders(QByteArray& bytes, int localOffset, int centralOffset, qint64 delta)
@@ -303,14 +316,7 @@ private slots:
         QTemporaryDir dir;
         const QString archive = dir.filePath("d.kvb");
         const QByteArray data = QByteArray("0123456789abcdef").repeated(64);
-        {
-            TZipWriter writer;
-            writer.Create(archive);
-            writer.SetCompressionLevel(0);
-            writer.AddData(data, "stored.bin");
-            writer.Close();
-        }
-        QByteArray bytes = ReadFile(archive);
+        QByteArray bytes = OneEntryArchive(archive, data, "stored.bin", 0);
         const qsizetype at = bytes.indexOf(data);
         QVERIFY(at > 0);
         bytes[at + 500] = char(bytes[at + 500] ^ 0x01);
@@ -358,14 +364,7 @@ private slots:
         QTemporaryDir dir;
         const QString archive = dir.filePath("i.kvb");
         const QByteArray data = Compressible() + Incompressible(300000) + Compressible();
-        {
-            TZipWriter writer;
-            writer.Create(archive);
-            writer.SetCompressionLevel(6);
-            writer.AddData(data, "mixed.bin");
-            writer.Close();
-        }
-        QByteArray bytes = ReadFile(archive);
+        QByteArray bytes = OneEntryArchive(archive, data, "mixed.bin", 6);
         const qsizetype start = bytes.indexOf("mixed.bin") + 9;
         const qint64 compressed =
             qFromLittleEndian<quint32>(bytes.constData() + bytes.indexOf("PK\x01\x02") + 20);
