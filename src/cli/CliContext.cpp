@@ -118,6 +118,12 @@ void TCliContext::EndProgress()
         m_progress->End();
 }
 
+void TCliContext::BreakProgressLine()
+{
+    if (m_progress)
+        m_progress->BreakLine();
+}
+
 void TCliContext::PrintJson(const QJsonObject& result)
 {
     Out << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';

@@ -75,6 +75,8 @@ public:
     // A backup's or a restore's progress: the phase its processor is in, the bytes it counts.
     void ShowProgress(const TBackupFileProcessor& processor, int percent);
     void EndProgress();
+    // Before a message: the progress line ends and goes on below it.
+    void BreakProgressLine();
 
 private:
     void LoadOptions();

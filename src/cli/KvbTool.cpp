@@ -52,12 +52,12 @@ void PrintUsage(QTextStream& stream, const std::vector<std::unique_ptr<TCliComma
 class TConsoleMessages
 {
 public:
-    TConsoleMessages(FILE* err, TConsoleAnswerPolicy policy, bool errorsOnly)
-        : m_service(policy, err),
-          m_previous(SetMessageService(&m_service))
+    TConsoleMessages(TCliContext& context, FILE* err, TConsoleAnswerPolicy policy)
+        : m_service(policy, err), m_previous(SetMessageService(&m_service))
     {
-        m_service.SetErrorsOnly(errorsOnly);
+        m_service.SetErrorsOnly(context.Quiet);
         m_service.SetProgramName(QStringLiteral("kvb"));
+        m_service.SetBeforePrint([&context] { context.BreakProgressLine(); });
     }
     ~TConsoleMessages() { SetMessageService(m_previous); }
     TMessageRequest LastError() const { return m_service.LastError(); }
@@ -189,7 +189,7 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
         yes ? TConsoleAnswerPolicy::AnswerYes
             : (context.ErrIsTerminal && IsTerminal(stdin) ? TConsoleAnswerPolicy::Ask
                                                           : TConsoleAnswerPolicy::Fail);
-    TConsoleMessages messages(err, policy, context.Quiet);
+    TConsoleMessages messages(context, err, policy);
     const bool json = parser.optionNames().contains(QStringLiteral("json")) &&
                       parser.isSet(QStringLiteral("json"));
     int code = ecFailed;

@@ -95,8 +95,9 @@ void TProgressDisplay::Show(const QString& phase, int percent, qint64 totalBytes
 {
     if (m_form == TProgressForm::None)
         return;
+    QMutexLocker lock(&m_mutex);
     if (phase != m_phase) {
-        End();
+        EndTerminalLine();
         m_phase = phase;
         m_clock.start();
         m_lastTenth = -1;
@@ -127,8 +128,20 @@ void TProgressDisplay::Show(const QString& phase, int percent, qint64 totalBytes
 
 void TProgressDisplay::End()
 {
+    QMutexLocker lock(&m_mutex);
+    EndTerminalLine();
+    m_phase.clear();
+}
+
+void TProgressDisplay::BreakLine()
+{
+    QMutexLocker lock(&m_mutex);
+    EndTerminalLine();
+}
+
+void TProgressDisplay::EndTerminalLine()
+{
     if (m_form == TProgressForm::Terminal && m_shownWidth > 0)
         m_stream << '\n' << Qt::flush;
     m_shownWidth = 0;
-    m_phase.clear();
 }

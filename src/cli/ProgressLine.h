@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QMutex>
 #include <QString>
 #include <QTextStream>
 
@@ -46,8 +47,15 @@ public:
     void Show(const QString& phase, int percent, qint64 totalBytes);
     // Closes the terminal's line, so that what follows starts on a line of its own.
     void End();
+    // Ends the terminal's line for a message printed while the phase runs; the phase goes on
+    // (same clock) on a new line below the message.
+    void BreakLine();
 
 private:
+    void EndTerminalLine();
+
+    // A message may be printed from a worker thread while the job reports progress.
+    QMutex m_mutex;
     QTextStream& m_stream;
     TProgressForm m_form;
     QString m_phase;

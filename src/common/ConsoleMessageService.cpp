@@ -89,6 +89,20 @@ TMessageRequest ConsoleMessageService::LastError() const
     return m_lastError;
 }
 
+void ConsoleMessageService::SetBeforePrint(std::function<void()> beforePrint)
+{
+    QMutexLocker lock(&m_mutex);
+    m_beforePrint = std::move(beforePrint);
+}
+
+void ConsoleMessageService::Print(const QString& out)
+{
+    if (m_beforePrint)
+        m_beforePrint();
+    std::fputs(out.toLocal8Bit().constData(), m_stream);
+    std::fflush(m_stream);
+}
+
 int ConsoleMessageService::AnswerFor(const TMessageRequest& request, TConsoleAnswerPolicy policy)
 {
     if (!request.IsQuestion())
@@ -137,8 +151,7 @@ TMessageReply ConsoleMessageService::Show(const TMessageRequest& request)
     if (request.IsQuestion() && m_policy == TConsoleAnswerPolicy::Ask) {
         // Yes only when the person says so; Enter, anything else or the end of the input is no.
         out += QLatin1String("[y/N] ");
-        std::fputs(out.toLocal8Bit().constData(), m_stream);
-        std::fflush(m_stream);
+        Print(out);
         char line[256] = {};
         const bool read = std::fgets(line, sizeof line, m_input) != nullptr;
         const QString answer = QString::fromLocal8Bit(line).trimmed().toLower();
@@ -153,8 +166,7 @@ TMessageReply ConsoleMessageService::Show(const TMessageRequest& request)
         reply.Result = AnswerFor(request, m_policy);
     } catch (...) {
         out += QLatin1String("  -> no answer possible\n");
-        std::fputs(out.toLocal8Bit().constData(), m_stream);
-        std::fflush(m_stream);
+        Print(out);
         throw;
     }
     if (request.IsQuestion())
@@ -171,7 +183,6 @@ TMessageReply ConsoleMessageService::Show(const TMessageRequest& request)
     // terminal, or a question nobody can answer, needs to see it.
     if (m_errorsOnly && !isError)
         return reply;
-    std::fputs(out.toLocal8Bit().constData(), m_stream);
-    std::fflush(m_stream);
+    Print(out);
     return reply;
 }

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 // How the console answers a question that nobody can see.
@@ -45,6 +46,9 @@ public:
     void SetProgramName(const QString& name);
     // The last error shown (id 0 and empty text before any): what kvb --json reports.
     TMessageRequest LastError() const;
+    // Called before a message is printed, from the thread that shows it: where a progress line
+    // is on the terminal, it is ended there, so that the message starts a line of its own.
+    void SetBeforePrint(std::function<void()> beforePrint);
 
     // The answer the console gives to request under policy (no output; Ask counts as Fail).
     static int AnswerFor(const TMessageRequest& request, TConsoleAnswerPolicy policy);
@@ -53,6 +57,8 @@ public:
                                     const QString& programName = QString());
 
 private:
+    void Print(const QString& out);
+
     mutable QMutex m_mutex;
     TConsoleAnswerPolicy m_policy;
     FILE* m_stream;
@@ -60,4 +66,5 @@ private:
     bool m_errorsOnly = false;
     QString m_programName;
     TMessageRequest m_lastError;
+    std::function<void()> m_beforePrint;
 };

@@ -3,6 +3,7 @@
 
 #include "cli/KvbTool.h"
 #include "cli/ProgressLine.h"
+#include "common/ConsoleMessageService.h"
 #include "util/FakeClock.h"
 #include "util/FixtureProfiles.h"
 #include "util/KvbRun.h"
@@ -130,6 +131,8 @@ private slots:
     void progressAsJsonLines();
     void progressText_data();
     void progressText();
+    void messageDuringProgress_data();
+    void messageDuringProgress();
     void questionsOnATerminalAreAsked_data();
     void questionsOnATerminalAreAsked();
 
@@ -463,6 +466,54 @@ void TestKvbSwitches::progressText()
     QCOMPARE(json[QStringLiteral("phase")].toString(), phase);
     QCOMPARE(json[QStringLiteral("percent")].toInt(), percent);
     QTEST(json[QStringLiteral("left")].toInteger(-1), "secondsLeft");
+}
+
+void TestKvbSwitches::messageDuringProgress_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("before"); // what the display shows of 40% before the message
+    QTest::addColumn<QString>("after");  // and of 60% after it
+    QTest::newRow("terminal: the line ends, and goes on below")
+        << int(TProgressForm::Terminal) << "\rcompressing  40%\n"
+        << "\rcompressing  60%\n";
+    QTest::newRow("log: whole lines already")
+        << int(TProgressForm::Log) << "kvb: compressing  40%\n"
+        << "kvb: compressing  60%\n";
+}
+
+void TestKvbSwitches::messageDuringProgress()
+{
+    QFETCH(int, form);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    // Progress and messages share stderr, as in kvb; a message while the phase runs, and one
+    // after the phase has ended.
+    FILE* stream = std::tmpfile();
+    QVERIFY(stream);
+    TMessageRequest request;
+    request.Id = 10300;
+    request.Title = QStringLiteral("Warning");
+    request.Text = QStringLiteral("first paragraph\nsecond paragraph");
+    {
+        QTextStream err(stream);
+        TProgressDisplay progress(err, TProgressForm(form));
+        ConsoleMessageService console(TConsoleAnswerPolicy::Fail, stream);
+        console.SetProgramName(QStringLiteral("kvb"));
+        console.SetBeforePrint([&progress] { progress.BreakLine(); });
+        progress.Show(QStringLiteral("compressing"), 40, 0);
+        console.Show(request);
+        progress.Show(QStringLiteral("compressing"), 60, 0);
+        progress.End();
+        console.Show(request);
+    }
+    QFile file;
+    std::rewind(stream);
+    QVERIFY(file.open(stream, QIODevice::ReadOnly));
+    const QString shown = QString::fromLocal8Bit(file.readAll());
+    file.close();
+    std::fclose(stream);
+    const QString message = ConsoleMessageService::FormatForConsole(request, QStringLiteral("kvb"));
+    QCOMPARE(shown, before + message + after + message);
 }
 
 void TestKvbSwitches::questionsOnATerminalAreAsked_data()
