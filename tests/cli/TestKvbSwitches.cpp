@@ -506,12 +506,7 @@ void TestKvbSwitches::messageDuringProgress()
         progress.End();
         console.Show(request);
     }
-    QFile file;
-    std::rewind(stream);
-    QVERIFY(file.open(stream, QIODevice::ReadOnly));
-    const QString shown = QString::fromLocal8Bit(file.readAll());
-    file.close();
-    std::fclose(stream);
+    const QString shown = ReadBack(stream);
     const QString message = ConsoleMessageService::FormatForConsole(request, QStringLiteral("kvb"));
     QCOMPARE(shown, before + message + after + message);
 }

@@ -2,10 +2,6 @@
 
 #include "cli/KvbTool.h"
 
-#include <cstdio>
-
-namespace {
-
 QString ReadBack(FILE* file)
 {
     fflush(file);
@@ -18,8 +14,6 @@ QString ReadBack(FILE* file)
     fclose(file);
     return QString::fromUtf8(bytes);
 }
-
-} // namespace
 
 TKvbResult RunKvbInProcess(QStringList args, const QString& program)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 // What one kvb command, run in process, printed and how it ended.
 struct TKvbResult
@@ -14,3 +15,6 @@ struct TKvbResult
 // Runs kvb with args (without the program name) in this process; program stands where kvb's
 // main puts the path of the running kvb.
 TKvbResult RunKvbInProcess(QStringList args, const QString& program = QStringLiteral("kvb"));
+
+// Everything written to file (a scratch file from tmpfile()), read from its start; closes it.
+QString ReadBack(FILE* file);
