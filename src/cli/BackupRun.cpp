@@ -5,7 +5,6 @@
 #include "engine/BackupJob.h"
 
 #include "common/FileFunctions.h"
-#include "format/ZipArchive.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -34,19 +33,12 @@ QString ReasonName(TLeftOutReason reason)
     return QString();
 }
 
-// "kvb: 12.3 MB, 345 entries in 4.5 s (2.73 MB/s)" for the file just written.
-void ReportFigures(const QString& path, qint64 milliseconds, TCliContext& context,
+// "kvb: 12.3 MB, 345 entries in 4.5 s (2.73 MB/s)" for the file just written; entries -1 where
+// the count is not known.
+void ReportFigures(const QString& path, qint64 entries, qint64 milliseconds, TCliContext& context,
                    QJsonObject* figures)
 {
     const qint64 size = QFileInfo(path).size();
-    qint64 entries = -1;
-    try {
-        TZipReader reader;
-        reader.Open(path);
-        entries = reader.EntryCount();
-    } catch (const std::exception&) {
-        // The figures are a courtesy: the backup itself was written and checked.
-    }
     if (figures) {
         figures->insert(QStringLiteral("size"), size);
         figures->insert(QStringLiteral("entries"), entries);
@@ -115,7 +107,8 @@ int RunBackupJob(TBackupJob& job, TCliContext& context, QList<TLeftOutItem>* lef
         *leftOut = missing;
     const int code = ExitCodeOfStatus(status);
     if (code != ecFailed)
-        ReportFigures(job.BackupPath(), clock.elapsed(), context, figures);
+        ReportFigures(job.BackupPath(), creator.WrittenEntryCount(), clock.elapsed(), context,
+                      figures);
     context.Err.flush();
     return code;
 }

@@ -104,6 +104,7 @@ void TBackupFileCreator::ResetLists()
     UsedEntryNames.clear();
     ZipInfos.clear();
     m_dropped.clear();
+    m_writtenEntries = -1;
 }
 
 void TBackupFileCreator::Execute()
@@ -237,6 +238,8 @@ bool TBackupFileCreator::WriteArchive()
         } else {
             archive.Commit();
             written = true;
+            // The dropped entries are gone from the list as from the file.
+            m_writtenEntries = ZipInfos.size();
         }
     } catch (const std::exception& e) {
         archive.Abandon();

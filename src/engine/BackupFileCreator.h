@@ -50,6 +50,8 @@ public:
     QString InformationText() const;
     // Everything of the last Execute that was chosen but is not in the backup, and why.
     QList<TLeftOutItem> LeftOut() const;
+    // How many entries the last Execute wrote into the backup; -1 when it wrote no backup.
+    qint64 WrittenEntryCount() const { return m_writtenEntries; }
 
 protected:
     void HandleStartZip(int index, qint64 size) override;
@@ -80,4 +82,5 @@ private:
     qint64 m_totalBytes = 0;
     qint64 m_bytesDone = 0;
     int m_lastPercent = -1;
+    qint64 m_writtenEntries = -1;
 };

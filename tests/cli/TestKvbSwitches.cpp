@@ -4,6 +4,7 @@
 #include "cli/KvbTool.h"
 #include "cli/ProgressLine.h"
 #include "common/ConsoleMessageService.h"
+#include "format/ZipArchive.h"
 #include "util/FakeClock.h"
 #include "util/FixtureProfiles.h"
 #include "util/KvbRun.h"
@@ -267,7 +268,10 @@ void TestKvbSwitches::quietPrintsOnlyResultsAndErrors()
     const QJsonObject result = QJsonDocument::fromJson(json.Out.toUtf8()).object();
     QCOMPARE(result[QStringLiteral("size")].toInteger(),
              QFileInfo(m_target + QStringLiteral("figures.kvb")).size());
-    QVERIFY(result[QStringLiteral("entries")].toInteger() > 0);
+    TZipReader reader;
+    reader.Open(m_target + QStringLiteral("figures.kvb"));
+    QVERIFY(reader.EntryCount() > 0);
+    QCOMPARE(result[QStringLiteral("entries")].toInteger(), reader.EntryCount());
     QVERIFY(result[QStringLiteral("seconds")].toDouble() >= 0);
 }
 

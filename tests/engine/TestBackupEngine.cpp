@@ -233,6 +233,7 @@ void TestBackupEngine::cancelDuringCompressionLeavesNothing()
     QCOMPARE(run.statuses, (QList<int>{1, 2, 9}));
     QCOMPARE(messages.count(), 0);
     QCOMPARE(FolderEntries(s.Backups()), QStringList());
+    QCOMPARE(creator.WrittenEntryCount(), qint64(-1));
     // The categories still clean up after a cancelled backup.
     QCOMPARE(category->Calls, QStringList{QStringLiteral("FinishBackup")});
 }
@@ -259,6 +260,7 @@ void TestBackupEngine::fileDeletedBeforeCompressionEndsWithWarning()
     TZipReader reader;
     reader.Open(s.BackupPath());
     QCOMPARE(reader.EntryCount(), qint64(3));
+    QCOMPARE(creator.WrittenEntryCount(), qint64(3));
     for (const TZipEntry& entry : reader.Entries())
         QVERIFY(entry.Name != QStringLiteral("Tree/sub/b.bin"));
 
@@ -288,6 +290,7 @@ void TestBackupEngine::allFilesVanishedStillGivesAValidBackup()
     TZipReader reader;
     reader.Open(s.BackupPath());
     QCOMPARE(reader.EntryCount(), qint64(0));
+    QCOMPARE(creator.WrittenEntryCount(), qint64(0));
     QVERIFY(QString::fromUtf8(reader.ArchiveComment()).contains(QStringLiteral("[BasicInfos]")));
     QCOMPARE(FolderEntries(s.Backups()), QStringList{kBackupName});
 }
