@@ -12,19 +12,26 @@
 
 namespace {
 
-// The complete page while the backup runs: the first picture after the bar has passed the
-// middle, with finished, active and waiting categories.
+// The complete page while the backup runs: the picture is taken when the bar passes the
+// middle, with finished, active and waiting categories. It is taken from the bar's own signal:
+// a small backup ends, and the wizard closes, between two turns of the event loop.
 void ShootRunningBackup(TBackupManager& backup, const QString& folder, QWidget& window)
 {
-    backup.BackupWizard()->FinishButton()->click();
+    QProgressBar* bar = backup.Pages().ProgressBar;
     bool shot = false;
-    while (backup.IsWorking()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!shot && backup.Pages().ProgressBar->value() >= 40) {
-            window.grab().save(folder + QStringLiteral("/backup-manual-5-saveCompletePage-running.png"));
+    const QMetaObject::Connection connection =
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+            if (shot || value < 40)
+                return;
             shot = true;
-        }
-    }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            window.grab().save(folder +
+                               QStringLiteral("/backup-manual-5-saveCompletePage-running.png"));
+        });
+    backup.BackupWizard()->FinishButton()->click();
+    while (backup.IsWorking())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::disconnect(connection);
     QApplication::processEvents();
 }
 
