@@ -3,7 +3,10 @@
 #include "common/KavorenError.h"
 #include "common/MessageService.h"
 #include "common/Messages.h"
+#include "common/StringIds.h"
+#include "common/Strings.h"
 #include "gui/BackupAppMainForm.h"
+#include "gui/DMMessageForm.h"
 #include "gui/GuiDesktop.h"
 #include "gui/GuiMessageService.h"
 #include "gui/KVBInfoScreenForm.h"
@@ -15,8 +18,8 @@
 #include "gui/restore/RestoreScreenshots.h"
 #include "gui/update/UpdateManager.h"
 #include "gui/update/UpdateScreenshots.h"
-#include "gui/viewer/ViewerScreenshots.h"
 #include "gui/viewer/ViewerManager.h"
+#include "gui/viewer/ViewerScreenshots.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -31,9 +34,46 @@
 
 namespace {
 
+// The message dialog as the wizards ask before they close: with the do-not-show-again box and
+// the help link, once more with a Help button, and an error without either.
+void SaveMessageScreenshots(const QString& folder, const TBackupAppManager& manager)
+{
+    struct TShot
+    {
+        const char* Name;
+        uint16_t Id;
+        TDMMsgDlgType Kind;
+        TDMMsgDlgButtons Buttons;
+        bool WithHelp;
+    };
+    const TShot shots[] = {
+        {"confirm-help-link",
+         sidMsgCloseBackupWizard,
+         TDMMsgDlgType::Confirmation,
+         {TDMMsgDlgBtn::OK, TDMMsgDlgBtn::Cancel},
+         true},
+        {"confirm-help-button",
+         sidMsgCloseBackupWizard,
+         TDMMsgDlgType::Confirmation,
+         {TDMMsgDlgBtn::OK, TDMMsgDlgBtn::Cancel, TDMMsgDlgBtn::Help},
+         true},
+        {"error", sidPasswordWrongEnterAgain, TDMMsgDlgType::Error, {TDMMsgDlgBtn::OK}, false},
+    };
+    for (const TShot& shot : shots) {
+        const auto form =
+            CreateDMMessageDialog(GetString(shot.Id), shot.Kind, shot.Buttons, QString(),
+                                  shot.WithHelp ? manager.HelpFile : QString(), false,
+                                  QStringLiteral("Messages"), shot.Id, shot.WithHelp, 0);
+        form->show();
+        QApplication::processEvents();
+        form->grab().save(folder + QStringLiteral("/message-") + QLatin1String(shot.Name) +
+                          QStringLiteral(".png"));
+    }
+}
+
 // Development aid: with KAVOREN_SCREENSHOTS=<folder> the program saves pictures of the main
 // window, of every options tab, of every page of the backup and restore wizards, of every tab
-// of the viewer and of the update panel into that folder and ends.
+// of the viewer, of the update panel and of the message dialog into that folder and ends.
 void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOptionsForm& options,
                      TBackupAppManager& manager)
 {
@@ -57,6 +97,7 @@ void SaveScreenshots(const QString& folder, TBackupAppMainForm& main, TKVBOption
     SaveRestoreWizardScreenshots(folder, manager, main);
     SaveViewerScreenshots(folder, manager, main);
     SaveUpdateScreenshots(folder, manager, main);
+    SaveMessageScreenshots(folder, manager);
 }
 
 void UseDarkPalette(QApplication& app)
