@@ -3,6 +3,7 @@
 #include "common/HelpPage.h"
 #include "common/StringIds.h"
 #include "common/Strings.h"
+#include "gui/Theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,8 +80,10 @@ TDMMessageDialogHelpLabel::TDMMessageDialogHelpLabel(QWidget* parent) : QLabel(p
     setTextFormat(Qt::PlainText);
     setText(GetString(sidShowHelpLink));
     setCursor(Qt::PointingHandCursor);
+    // Plain blue is lost on a dark message area: there the program's light blue.
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::blue);
+    pal.setColor(QPalette::WindowText,
+                 KavorenTheme::IsDark(pal) ? KavorenTheme::Accent(pal) : QColor(Qt::blue));
     setPalette(pal);
 }
 
@@ -191,8 +194,11 @@ CreateDMMessageDialog(const QString& text, TDMMsgDlgType kind, TDMMsgDlgButtons 
     f.setFont(QApplication::font("QMessageBox"));
     f.setLayoutDirection(QGuiApplication::layoutDirection());
     f.setAutoFillBackground(true);
+    // White behind the message on a light desktop; a dark palette is followed as it is, since
+    // its light text would not show on white.
     QPalette pal = f.palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    if (!KavorenTheme::IsDark(pal))
+        pal.setColor(QPalette::Window, Qt::white);
     f.setPalette(pal);
     f.m_text = text;
     f.HelpFile = helpFile;

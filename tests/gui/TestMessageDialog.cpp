@@ -71,6 +71,8 @@ private slots:
     void buttonsInValueOrderEqualAndRightAligned_data();
     void buttonsInValueOrderEqualAndRightAligned();
     void checkBoxAndHelpLinkBelowText();
+    void textReadableOnTheDesktopsPalette_data();
+    void textReadableOnTheDesktopsPalette();
     void helpButtonOpensHelpWithoutClosing();
     void escapeWithoutCancelButtonKeepsDialogOpen();
     void ctrlCCopiesTheMessageBlock_data();
@@ -214,6 +216,42 @@ void TestMessageDialog::checkBoxAndHelpLinkBelowText()
     QVERIFY(!form->NoMoreCheckBox);
     QVERIFY(!form->HelpLabel());
     QVERIFY(!form->IsNoMoreChecked());
+}
+
+void TestMessageDialog::textReadableOnTheDesktopsPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("whiteBehindText");
+    QTest::newRow("light desktop: white as ever") << false << true;
+    QTest::newRow("dark desktop: its own dark") << true << false;
+}
+
+void TestMessageDialog::textReadableOnTheDesktopsPalette()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, whiteBehindText);
+    const QPalette before = QApplication::palette();
+    if (dark) {
+        QPalette palette = before;
+        palette.setColor(QPalette::Window, QColor(0x2b2f33));
+        palette.setColor(QPalette::WindowText, QColor(0xe6e9ec));
+        QApplication::setPalette(palette);
+    }
+    auto form = CreateDMMessageDialog(QStringLiteral("Go on?"), TDMMsgDlgType::Confirmation,
+                                      Set({TDMMsgDlgBtn::OK, TDMMsgDlgBtn::Cancel}), {},
+                                      m_scratch->Home() + QStringLiteral("Help.chm"), false,
+                                      kMessagesKey, 10259, true, 500);
+    QApplication::setPalette(before);
+    const QColor behind = form->palette().color(QPalette::Window);
+    QCOMPARE(behind == QColor(Qt::white), whiteBehindText);
+    // The message, the box and the help link stand out from what is behind them.
+    for (QWidget* text :
+         {static_cast<QWidget*>(form->MessageLabel), static_cast<QWidget*>(form->NoMoreCheckBox),
+          static_cast<QWidget*>(form->HelpLabel())}) {
+        const int contrast =
+            qAbs(text->palette().color(QPalette::WindowText).lightness() - behind.lightness());
+        QVERIFY2(contrast > 100, qPrintable(text->objectName()));
+    }
 }
 
 void TestMessageDialog::helpButtonOpensHelpWithoutClosing()
