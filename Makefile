@@ -35,8 +35,9 @@ test: build
 bench: build
 	@if [ -x bench/run ]; then bench/run $(BUILD); else echo "no benchmarks yet"; fi
 
-# Pictures of every window page under Xvfb, at the default font and at 1.5 times, for a person to
-# look at: docs/screenshots/default/ and docs/screenshots/large/.
+# Pictures of every window page under Xvfb, for a person to look at: at the default font, at 1.5
+# times, on a dark desktop and at twice the pixels (docs/screenshots/default/, large/, dark/ and
+# hidpi/).
 screenshots: build
 	bash scripts/screenshots $(BUILD)
 

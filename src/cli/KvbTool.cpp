@@ -198,11 +198,14 @@ int RunKvb(const QStringList& args, FILE* out, FILE* err)
     try {
         code = command->Execute(parser, context);
     } catch (const ECliExit& exit) {
+        // The job ended midway: a progress line on the terminal is closed before the text.
+        context.EndProgress();
         if (!exit.Text.isEmpty())
             context.Err << exit.Text << '\n';
         code = exit.Code;
         errorText = exit.Text;
     } catch (const EMessageNotAnswered& question) {
+        context.EndProgress();
         errorText = QStringLiteral("a question needs an answer; give --yes to answer it with yes");
         context.Err << "kvb: " << errorText << '\n';
         errorId = question.Id();
