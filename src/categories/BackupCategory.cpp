@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QStringBuilder>
 
 #include <typeinfo>
 
@@ -228,8 +227,12 @@ QString TBackupCategory::RestorePathBelow(const QString& folder, const QString& 
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !IsSafeEntryName(relativeName))
         throw EUnsafeEntryName(entryName);
     const QString base = IncludeTrailingBackslash(QDir::cleanPath(folder));
-    // Built at its final length: a restore keeps one such path for every file it writes.
-    const QString path = IncludeTrailingBackslash(folder) % relativeName;
+    // Built at its final length (appending would leave room to grow): a restore keeps one such
+    // path for every file it writes.
+    const QString folderPath = IncludeTrailingBackslash(folder);
+    QString path;
+    path.reserve(folderPath.size() + relativeName.size());
+    path.append(folderPath).append(relativeName);
     // The name passed the part-by-part test; the cleaned path must still lie below the folder.
     if (!QDir::cleanPath(path).startsWith(base))
         throw EUnsafeEntryName(entryName);
