@@ -45,10 +45,8 @@ bool ArchivePasswordFits(const QString& archivePath, const QString& password)
 
 bool BackupPasswordFits(const TBackupFileReader& backup, const QString& password)
 {
-    const TZipReader& zip = backup.Zip();
-    bool encrypted = false;
-    for (qint64 i = 0, count = zip.EntryCount(); i < count && !encrypted; ++i)
-        encrypted = zip.Entry(i).IsEncrypted();
+    // Opening the backup noted whether any entry is encrypted.
+    const bool encrypted = backup.Structure && backup.Structure->HasEncryptedEntries;
     return encrypted ? ArchivePasswordFits(backup.FileName, password)
                      : StoredPasswordMatches(password, backup.StoredPassword);
 }
