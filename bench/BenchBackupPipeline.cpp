@@ -238,10 +238,12 @@ int RunExtract(const QString& archive, const QString& target, int threads)
     }
     TArchiveWorkers workers(archive, threads);
     QList<TExtractionItem> items;
-    const TZipReader& reader = workers.Reader();
+    TZipReader reader;
+    reader.Open(archive);
     for (qint64 i = 0; i < reader.EntryCount(); ++i) {
         const TZipEntry entry = reader.Entry(i);
-        items.append({i, entry.Size, target + "/" + entry.Name, QString(), 0, std::nullopt});
+        items.append(
+            {i, entry.Size, target + "/" + entry.Name, QString(), 0, std::nullopt, entry.Modified});
     }
     TQuietExtraction events;
     ExtractToTargets(workers, items, std::nullopt, events);

@@ -15,23 +15,17 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
                                const TArchiveTestCallbacks& callbacks, int threads)
 {
     TArchiveWorkers workers(path, WorkerThreadCount(threads));
-    // Only what the run needs of each entry: a backup may hold a hundred thousand. The names
-    // are kept only for a caller that shows them: the reader cannot be asked while the first
-    // worker reads through it.
-    const TZipReader& reader = workers.Reader();
-    const qint64 count = reader.EntryCount();
+    // Only what the run needs of each entry: a backup may hold a hundred thousand. Names are
+    // read when an entry is shown or found damaged.
+    const TZipDirectory& directory = workers.Directory();
+    const qint64 count = directory.Count();
     QList<TArchiveWorkers::TTask> tasks;
     tasks.reserve(count);
-    std::vector<bool> encrypted(size_t(count), false);
-    QStringList names;
     qint64 total = 0;
     for (qint64 i = 0; i < count; ++i) {
-        const TZipEntry entry = reader.Entry(i);
-        tasks.append({i, entry.Size});
-        encrypted[size_t(i)] = entry.IsEncrypted();
-        if (callbacks.EntryStarted)
-            names.append(entry.Name);
-        total = AddSaturated(total, entry.Size);
+        const qint64 size = qint64(std::min<quint64>(directory.At(i).Size, INT64_MAX));
+        tasks.append({i, size});
+        total = AddSaturated(total, size);
     }
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const auto& a, const auto& b) { return a.Size > b.Size; });
@@ -61,7 +55,7 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
         const qint64 index = tasks[event.Position].ZipIndex;
         if (event.Kind == TArchiveWorkers::TEventKind::Started) {
             if (callbacks.EntryStarted && !result.Cancelled)
-                callbacks.EntryStarted(names[index]);
+                callbacks.EntryStarted(workers.EntryName(index));
             return;
         }
         if (event.Kind != TArchiveWorkers::TEventKind::Failed)
@@ -84,16 +78,14 @@ TArchiveTestResult TestArchive(const QString& path, const QString& password,
     };
     workers.Run(
         tasks,
-        [&](const TZipReader& own, int position, const TZipReadProgress& progress) {
-            const qint64 index = tasks.at(position).ZipIndex;
-            own.TestEntry(index, encrypted[size_t(index)] ? key : std::nullopt, progress);
+        [&](const TZipEntryReader& own, int position, const TZipReadProgress& progress) {
+            own.TestEntry(tasks.at(position).ZipIndex, key, progress);
         },
         listener, false);
 
-    // The workers have ended: the reader is free again.
     for (qint64 i = 0; i < count; ++i) {
         if (bad[size_t(i)])
-            result.BadEntries << reader.EntryName(i);
+            result.BadEntries << workers.EntryName(i);
     }
     return result;
 }

@@ -48,25 +48,46 @@ struct TArchiveWorkers::TShared
     }
 };
 
-TArchiveWorkers::TArchiveWorkers(const QString& path, int threads)
+TArchiveWorkers::TArchiveWorkers(const QString& path, int threads) : m_path(path), m_nameFile(path)
 {
-    auto first = std::make_unique<TZipReader>();
-    first->Open(path);
-    // Every handle holds the whole directory (about 320 bytes an entry): beyond this many
-    // entries a second one would cost more memory than the work is allowed, and opening it
-    // takes longer than the threads win on entries that small on average.
-    if (first->EntryCount() > kMaxEntriesForMoreThreads)
-        threads = 1;
-    m_readers.push_back(std::move(first));
-    for (int i = 1; i < threads; ++i) {
-        auto reader = std::make_unique<TZipReader>();
-        reader->Open(path);
-        m_readers.push_back(std::move(reader));
+    {
+        TZipReader zip;
+        zip.Open(path);
+        m_directory.Read(zip);
     }
+    // Beyond this many entries read through libzip, a second handle would cost more memory than
+    // the work is allowed, and opening it takes longer than the threads win on entries that
+    // small on average.
+    qint64 throughLibzip = 0;
+    for (qint64 i = 0; i < m_directory.Count(); ++i) {
+        const TZipDirectory::TEntry& entry = m_directory.At(i);
+        if (!entry.Located || entry.Encrypted)
+            ++throughLibzip;
+    }
+    if (throughLibzip > kMaxEntriesForMoreThreads)
+        threads = 1;
+    for (int i = 0; i < std::max(1, threads); ++i)
+        m_readers.push_back(std::make_unique<TZipEntryReader>(path, m_directory));
     m_pool = std::make_unique<TWorkerPool>(int(m_readers.size()));
 }
 
 TArchiveWorkers::~TArchiveWorkers() = default;
+
+QString TArchiveWorkers::EntryName(qint64 index) const
+{
+    if (!m_nameFile.isOpen())
+        m_nameFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (m_nameFile.isOpen()) {
+        if (std::optional<QString> name = m_directory.Name(m_nameFile, index))
+            return *name;
+    }
+    if (!m_nameReader) {
+        auto reader = std::make_unique<TZipReader>();
+        reader->Open(m_path);
+        m_nameReader = std::move(reader);
+    }
+    return m_nameReader->EntryName(index);
+}
 
 void TArchiveWorkers::StopAfter(int position)
 {
@@ -75,7 +96,7 @@ void TArchiveWorkers::StopAfter(int position)
     }
 }
 
-void TArchiveWorkers::Work(const TZipReader& reader, TShared& shared)
+void TArchiveWorkers::Work(const TZipEntryReader& reader, TShared& shared)
 {
     for (;;) {
         const int position = shared.Next.fetch_add(1);

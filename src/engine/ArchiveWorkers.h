@@ -1,6 +1,8 @@
 #pragma once
 
 #include "format/ZipArchive.h"
+#include "format/ZipDirectory.h"
+#include "format/ZipEntryReader.h"
 
 #include <climits>
 #include <QList>
@@ -13,10 +15,11 @@
 
 class TWorkerPool;
 
-// Reads entries of one archive on several threads, each with a handle of its own on the file
+// Reads entries of one archive on several threads, each with a reader of its own on the file
 // (a libzip archive must not be shared between threads), while the calling thread hears of
 // every start and end and may stop the work. Every callback but the work itself runs on the
-// calling thread, so that the engine's events keep firing on the thread that runs it.
+// calling thread, so that the engine's events keep firing on the thread that runs it. The
+// archive's directory is read once, when the workers are made, and shared by all readers.
 class TArchiveWorkers
 {
 public:
@@ -39,7 +42,7 @@ public:
     };
     // Runs on a worker thread with that worker's reader; passes progress to the reader so that
     // a stop reaches a running entry at its next piece.
-    using TWork = std::function<void(const TZipReader& reader, int position,
+    using TWork = std::function<void(const TZipEntryReader& reader, int position,
                                      const TZipReadProgress& progress)>;
     struct TListener
     {
@@ -48,15 +51,18 @@ public:
         std::function<void()> Tick;
     };
 
-    // Opens the archive once per thread (at least one; only one for an archive of very many
-    // entries, whose directory each handle would hold); raises EZipError when it cannot.
+    // Opens the archive and reads its directory; raises EZipError when libzip cannot open it.
+    // Threads are at least one, and only one where very many entries need libzip, whose
+    // handle holds the whole directory once for every thread.
     TArchiveWorkers(const QString& path, int threads);
     ~TArchiveWorkers();
     TArchiveWorkers(const TArchiveWorkers&) = delete;
     TArchiveWorkers& operator=(const TArchiveWorkers&) = delete;
 
-    // One handle for the calling thread's own reading while no Run is going on.
-    const TZipReader& Reader() const { return *m_readers.front(); }
+    // The directory as it was when the workers were made: sizes, CRCs, what is encrypted.
+    const TZipDirectory& Directory() const { return m_directory; }
+    // The entry's name as TZipReader gives it; the calling thread only, at any time.
+    QString EntryName(qint64 index) const;
     int ThreadCount() const { return int(m_readers.size()); }
 
     // Hands the tasks out in the order given and returns when each has ended or was stopped.
@@ -72,9 +78,14 @@ public:
 
 private:
     struct TShared;
-    void Work(const TZipReader& reader, TShared& shared);
+    void Work(const TZipEntryReader& reader, TShared& shared);
 
-    std::vector<std::unique_ptr<TZipReader>> m_readers;
+    QString m_path;
+    TZipDirectory m_directory;
+    std::vector<std::unique_ptr<TZipEntryReader>> m_readers;
+    // For names the directory cannot give (the calling thread's own handle, opened on need).
+    mutable QFile m_nameFile;
+    mutable std::unique_ptr<TZipReader> m_nameReader;
     std::unique_ptr<TWorkerPool> m_pool; // one thread per reader
     std::atomic<int> m_stopAfter{INT_MAX};
     std::atomic<qint64> m_bytesDone{0};

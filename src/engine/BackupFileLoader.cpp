@@ -256,22 +256,25 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
                     if (!staging.ReplaceFolder(folder))
                         return refused();
         TArchiveWorkers workers(ArchivePath(), WorkerThreadCount(ExtractionThreads));
-        const TZipReader& reader = workers.Reader();
-        // The directory read when the file was opened must still describe the file.
+        const TZipReader& opened = *RestoreInfo()->Structure->Zip;
+        // The directory read when the file was opened must still describe the file: names and
+        // sizes are taken from the file as it is now, the rest from the opened directory.
         QList<int> present;
         QList<TExtractionItem> items;
         QList<QPair<QString, qint64>> sizes;
         qint64 total = 0;
-        const qint64 count = reader.EntryCount();
+        const qint64 count = std::min(workers.Directory().Count(), opened.EntryCount());
         int group = 0;
         for (int i : order) {
             const TZipInfo& zipInfo = ZipInfos[i];
-            const TZipEntry entry =
-                zipInfo.ZipIndex < count ? reader.Entry(zipInfo.ZipIndex) : TZipEntry();
-            if (entry.Name != zipInfo.ArchiveName) {
+            if (zipInfo.ZipIndex >= count ||
+                workers.EntryName(zipInfo.ZipIndex) != zipInfo.ArchiveName) {
                 NotFoundFiles.append(zipInfo);
                 continue;
             }
+            TZipEntry entry = opened.Entry(zipInfo.ZipIndex);
+            entry.Size =
+                qint64(std::min<quint64>(workers.Directory().At(zipInfo.ZipIndex).Size, INT64_MAX));
             const QString staged = staging.StagedPath(zipInfo.SourceFile);
             if (staged.isEmpty())
                 return refused();
@@ -281,7 +284,8 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
             present << i;
             items.append({entry.Index, entry.Size, staged, zipInfo.SourceFile, group,
                           RestoredPermissions(entry.UnixPermissions,
-                                              zipInfo.Category->HoldsSecrets(entry.Name))});
+                                              zipInfo.Category->HoldsSecrets(entry.Name)),
+                          entry.Modified});
             sizes.append({staged, entry.Size});
             total = AddSaturated(total, entry.Size);
         }

@@ -43,11 +43,10 @@ public:
         listener.Tick = [this] { Advance(false); };
         m_workers.Run(
             m_tasks,
-            [this](const TZipReader& reader, int position, const TZipReadProgress& progress) {
-                const qint64 index = m_tasks.at(position).ZipIndex;
-                const bool encrypted = reader.Entry(index).IsEncrypted();
-                reader.ExtractToStagedFile(index, m_staged[size_t(position)],
-                                           encrypted ? m_password : std::nullopt, progress);
+            [this](const TZipEntryReader& reader, int position, const TZipReadProgress& progress) {
+                reader.ExtractToStagedFile(
+                    m_tasks.at(position).ZipIndex, m_staged[size_t(position)],
+                    m_items[m_begin + position].Modified, m_password, progress);
             },
             listener, true);
         // Every item before a failure has finished by now.

@@ -2,6 +2,7 @@
 
 #include "engine/ArchiveWorkers.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -19,6 +20,7 @@ struct TExtractionItem
     // The permission bits (0777) the file gets; nullopt: those of the file it replaces, or the
     // user's usual ones for a new file.
     std::optional<uint32_t> Permissions;
+    QDateTime Modified; // the time the file gets
 };
 
 // The permission bits a restored file gets for those its entry recorded (nullopt: none) when

@@ -1,7 +1,7 @@
 #include "format/ZipArchive.h"
 
 #include "common/StringIds.h"
-#include "format/RawInflate.h"
+#include "format/EntryData.h"
 #include "platform/StagedFile.h"
 
 #include <QDir>
@@ -12,8 +12,6 @@
 #include <utility>
 
 namespace {
-
-constexpr qint64 kChunkSize = 64 * 1024;
 
 // Unix tools keep a file's mode (type and permission bits) in the upper half of the external
 // attributes; the lower half holds the MS-DOS attributes, of which only "read-only" applies.
@@ -36,62 +34,6 @@ QString ErrorText(const zip_error_t* error)
 QString Context(const QString& what, const QString& detail)
 {
     return detail.isEmpty() ? what : what + QLatin1String(": ") + detail;
-}
-
-// A deflated entry's data as stored (no encryption), inflated here rather than by libzip: faster,
-// and with the same checks. Data past the recorded size is refused before it reaches the sink;
-// a short, damaged or wrongly summed entry fails as libzip fails it.
-template <typename Sink>
-void InflateRawEntry(zip_file_t* file, const TZipEntry& entry, const TZipReadProgress& progress,
-                     Sink&& sink)
-{
-    // Each thread keeps its buffers and state: most entries of a backup are small.
-    thread_local QByteArray input(kChunkSize, Qt::Uninitialized);
-    thread_local QByteArray output(kChunkSize, Qt::Uninitialized);
-    thread_local TRawInflater inflater;
-    inflater.Reset();
-    qint64 done = 0;
-    bool inputEnded = false;
-    bool finished = false;
-    while (!finished) {
-        qint64 produced = 0;
-        switch (inflater.Inflate(output.data(), output.size(), produced)) {
-        case TRawInflater::TStep::Invalid:
-            // The code libzip gives a stream that zlib refuses, so that both read alike.
-            throw EZipError::FromCode(ZIP_ER_ZLIB, entry.Name);
-        case TRawInflater::TStep::Finished:
-            finished = true;
-            break;
-        case TRawInflater::TStep::NeedInput: {
-            if (inputEnded) {
-                finished = true; // the stream stops short: the checks below tell
-                break;
-            }
-            const zip_int64_t n = zip_fread(file, input.data(), zip_uint64_t(input.size()));
-            if (n < 0)
-                throw EZipError::FromError(zip_file_get_error(file), entry.Name);
-            inputEnded = n == 0;
-            inflater.SetInput(input.constData(), qint64(n));
-            break;
-        }
-        case TRawInflater::TStep::Output:
-            break;
-        }
-        if (produced == 0)
-            continue;
-        done += produced;
-        if (done > entry.Size)
-            throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
-        sink(output.constData(), produced, entry);
-        if (progress && !progress(done, entry.Size))
-            throw EZipError::FromCode(ZIP_ER_CANCELLED, entry.Name);
-    }
-    if (inflater.Crc() != entry.Crc)
-        throw EZipError::FromCode(ZIP_ER_CRC, entry.Name);
-    // Whole and correct data that is shorter than the directory says: libzip lets it pass, but
-    // the directory is damaged and the backup's test must say so.
-    if (done != entry.Size)
-        throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
 }
 
 } // namespace
@@ -316,11 +258,17 @@ void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& password,
         ZipFileHandle raw(zip_fopen_index(m_archive.get(), zip_uint64_t(index), ZIP_FL_COMPRESSED));
         if (!raw)
             throw EZipError::FromError(zip_get_error(m_archive.get()), entry.Name);
-        InflateRawEntry(raw.get(), entry, progress, sink);
+        const auto read = [&](char* buffer, qint64 capacity) {
+            const zip_int64_t n = zip_fread(raw.get(), buffer, zip_uint64_t(capacity));
+            if (n < 0)
+                throw EZipError::FromError(zip_file_get_error(raw.get()), entry.Name);
+            return qint64(n);
+        };
+        InflateEntryData(read, {entry.Name, entry.Size, entry.Crc}, progress, sink);
         return;
     }
     ZipFileHandle file = OpenEntry(index, password);
-    QByteArray buffer(kChunkSize, Qt::Uninitialized);
+    QByteArray buffer(kZipChunkSize, Qt::Uninitialized);
     qint64 done = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
@@ -342,7 +290,7 @@ void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& password,
         // what its directory records is refused before more of it reaches the disk.
         if (done > entry.Size)
             throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
-        sink(buffer.constData(), qint64(n), entry);
+        sink(buffer.constData(), qint64(n));
         if (progress && !progress(done, entry.Size))
             throw EZipError::FromCode(ZIP_ER_CANCELLED, entry.Name);
     }
@@ -352,9 +300,9 @@ QByteArray TZipReader::ExtractToMemory(qint64 index, const std::optional<QString
                                        qint64 maxBytes) const
 {
     QByteArray data;
-    ReadEntry(index, password, {}, [&](const char* bytes, qint64 n, const TZipEntry& entry) {
+    ReadEntry(index, password, {}, [&](const char* bytes, qint64 n) {
         if (data.size() + n > maxBytes)
-            throw EZipError::FromCode(ZIP_ER_MEMORY, entry.Name);
+            throw EZipError::FromCode(ZIP_ER_MEMORY, EntryName(index));
         data.append(bytes, qsizetype(n));
     });
     return data;
@@ -364,34 +312,10 @@ void TZipReader::ExtractToStagedFile(qint64 index, TStagedFile& staged,
                                      const std::optional<QString>& password,
                                      const TZipReadProgress& progress, bool flush) const
 {
-    const QString& target = staged.Target();
-    const auto failure = [&](int zipError) {
-        const int code = staged.ErrorCode();
-        staged.Discard();
-        return EZipError(Context(target, staged.ErrorText()), zipError, code);
-    };
-    // Most folders are there already; making one is tried only when the file cannot be made.
-    if (!staged.Open()) {
-        if (staged.ErrorCode() != ENOENT)
-            throw failure(ZIP_ER_OPEN);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            throw EZipError::FromCode(ZIP_ER_WRITE, target);
-        if (!staged.Open())
-            throw failure(ZIP_ER_OPEN);
-    }
     // Taken before the data, so that an empty entry gets its time too.
     const QDateTime modified = Entry(index).Modified;
-    try {
-        ReadEntry(index, password, progress, [&](const char* bytes, qint64 n, const TZipEntry&) {
-            if (!staged.Write(bytes, n))
-                throw failure(ZIP_ER_WRITE);
-        });
-    } catch (...) {
-        staged.Discard();
-        throw;
-    }
-    if (!staged.Close(modified, flush))
-        throw failure(ZIP_ER_WRITE);
+    WriteStagedEntry(staged, modified, flush,
+                     [&](const TZipDataSink& sink) { ReadEntry(index, password, progress, sink); });
 }
 
 void TZipReader::ExtractToFile(qint64 index, const QString& target,
@@ -407,7 +331,7 @@ void TZipReader::ExtractToFile(qint64 index, const QString& target,
 void TZipReader::TestEntry(qint64 index, const std::optional<QString>& password,
                            const TZipReadProgress& progress) const
 {
-    ReadEntry(index, password, progress, [](const char*, qint64, const TZipEntry&) {});
+    ReadEntry(index, password, progress, [](const char*, qint64) {});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -640,6 +564,39 @@ void TZipWriter::Discard()
 {
     m_archive.reset();
     m_fileName.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void WriteStagedEntry(TStagedFile& staged, const QDateTime& modified, bool flush,
+                      const std::function<void(const TZipDataSink&)>& read)
+{
+    const QString& target = staged.Target();
+    const auto failure = [&](int zipError) {
+        const int code = staged.ErrorCode();
+        staged.Discard();
+        return EZipError(Context(target, staged.ErrorText()), zipError, code);
+    };
+    // Most folders are there already; making one is tried only when the file cannot be made.
+    if (!staged.Open()) {
+        if (staged.ErrorCode() != ENOENT)
+            throw failure(ZIP_ER_OPEN);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            throw EZipError::FromCode(ZIP_ER_WRITE, target);
+        if (!staged.Open())
+            throw failure(ZIP_ER_OPEN);
+    }
+    try {
+        read([&](const char* bytes, qint64 n) {
+            if (!staged.Write(bytes, n))
+                throw failure(ZIP_ER_WRITE);
+        });
+    } catch (...) {
+        staged.Discard();
+        throw;
+    }
+    if (!staged.Close(modified, flush))
+        throw failure(ZIP_ER_WRITE);
 }
 
 // ---------------------------------------------------------------------------------------------

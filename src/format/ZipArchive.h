@@ -90,6 +90,8 @@ struct TZipEntry
 
 // Called with the bytes done and the entry's size while data is read; false cancels.
 using TZipReadProgress = std::function<bool(qint64 done, qint64 total)>;
+// Takes each piece of an entry's data as it is read.
+using TZipDataSink = std::function<void(const char* bytes, qint64 n)>;
 
 // Entries read into memory are capped, so that a damaged or hostile size cannot exhaust memory.
 constexpr qint64 kZipMaxMemoryEntry = 256 * 1024 * 1024;
@@ -254,6 +256,12 @@ private:
     std::function<bool()> m_cancel;
     std::shared_ptr<TZipCallbackFailure> m_failure = std::make_shared<TZipCallbackFailure>();
 };
+
+// Writes what read gives its sink into a new temporary file beside the staged file's target
+// (folders created as needed) and closes it with modified; on failure the file is removed and
+// EZipError raised. The caller commits it.
+void WriteStagedEntry(TStagedFile& staged, const QDateTime& modified, bool flush,
+                      const std::function<void(const TZipDataSink&)>& read);
 
 // Whether an entry name can be used as a relative path below a target folder: not empty,
 // not absolute, no drive letter, no "." or ".." part, no empty part, no backslash and no

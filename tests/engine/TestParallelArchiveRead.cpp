@@ -346,7 +346,7 @@ void TestParallelArchiveRead::stopHoldsWhenSentOutsideARun()
         std::atomic<int> count{0};
         workers.Run(
             tasks,
-            [&](const TZipReader& reader, int position, const TZipReadProgress& progress) {
+            [&](const TZipEntryReader& reader, int position, const TZipReadProgress& progress) {
                 ++count;
                 if (fail && position == 0)
                     throw EZipError(QStringLiteral("damaged"), 0);

@@ -2,6 +2,8 @@
 // the restore and the viewer ask; checks the tree's own bookkeeping on the way.
 #include "format/FileStructure.h"
 #include "format/ZipArchive.h"
+#include "format/ZipDirectory.h"
+#include "format/ZipEntryReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +73,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const EZipError&) {
         }
         (void)s.ReadEntryText(entry.Name);
+    }
+
+    // The workers' own reading of the directory and of entries straight from the file.
+    TZipDirectory directory;
+    try {
+        directory.Read(zip);
+    } catch (const EZipError&) {
+        return 0;
+    }
+    Check(directory.Count() == zip.EntryCount(), "the directory lists libzip's entries");
+    TZipEntryReader reader(file->fileName(), directory);
+    QFile names(file->fileName());
+    names.open(QIODevice::ReadOnly);
+    for (qint64 i = 0; i < count; ++i) {
+        if (const std::optional<QString> name = directory.Name(names, i)) {
+            try {
+                Check(*name == zip.EntryName(i), "a name read from the directory is libzip's");
+            } catch (const EZipError&) {
+            }
+        }
+        const TZipDirectory::TEntry& entry = directory.At(i);
+        if (entry.Size > (1 << 20) || entry.CompressedSize > (1 << 20))
+            continue;
+        try {
+            reader.TestEntry(i, QStringLiteral("password"));
+        } catch (const EZipError&) {
+        }
     }
     return 0;
 }

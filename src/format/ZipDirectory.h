@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <vector>
+
+class TZipReader;
+
+// Where each entry's data lies in a ZIP file and what it must come to, read from the central
+// directory in one pass and kept small (about 40 bytes an entry): a libzip handle keeps some
+// 650 bytes an entry, once for every thread that reads. With it, entries that are neither
+// encrypted nor packed by another method than store or deflate can be read straight from the
+// file (see TZipEntryReader).
+class TZipDirectory
+{
+public:
+    struct TEntry
+    {
+        quint64 LocalHeaderOffset = 0;
+        quint64 CentralOffset = 0; // of the entry's record in the central directory
+        quint64 CompressedSize = 0;
+        quint64 Size = 0;
+        quint32 Crc = 0;
+        quint16 Method = 0;
+        quint16 Flags = 0;
+        // Located: its data can be found by the offsets above (false: only libzip reads it).
+        bool Located = false;
+        bool Encrypted = false;
+        // The stored name reads the same whatever the reader guesses of its encoding.
+        bool PlainName = false;
+    };
+
+    // Reads the directory of the file that zip has open. Where the file holds what this
+    // reader does not take on (several disks, data before the archive, a directory that
+    // disagrees with libzip's), every entry is described by libzip's view and none is located.
+    void Read(const TZipReader& zip);
+
+    qint64 Count() const { return qint64(m_entries.size()); }
+    const TEntry& At(qint64 index) const { return m_entries[size_t(index)]; }
+    // Where the entries' data must end: the start of the central directory.
+    quint64 DataEnd() const { return m_dataEnd; }
+    // The entry's name as libzip gives it, read again from the file; nullopt where libzip's
+    // reading of it could differ (a name neither flagged as UTF-8 nor plain ASCII, or one with
+    // a Unicode name field of its own), and for entries that are not located.
+    std::optional<QString> Name(QFile& file, qint64 index) const;
+
+private:
+    bool ReadOwn(const QString& path, qint64 expectedCount);
+    void ReadFromLibzip(const TZipReader& zip);
+
+    std::vector<TEntry> m_entries;
+    quint64 m_dataEnd = 0;
+};
+
+// Reads n bytes at offset of file; false when the file ends first or cannot be read.
+bool ReadFileAt(QFile& file, quint64 offset, char* data, qint64 n);

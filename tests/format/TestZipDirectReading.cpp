@@ -1,0 +1,293 @@
+#include "format/ZipDirectory.h"
+#include "format/ZipEntryReader.h"
+#include "platform/StagedFile.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+QByteArray Noise(int size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    quint32 x = seed;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        data[i] = char(x >> 24);
+    }
+    return data;
+}
+
+QByteArray MailText(int repeats)
+{
+    return QByteArray("From: someone@example.org\nSubject: a note\n\nSee you at noon.\n")
+        .repeated(repeats);
+}
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Run(const QString& dir, const QString& program, const QStringList& args,
+         const QByteArray& input = {})
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return false;
+    p.write(input);
+    p.closeWriteChannel();
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The files every archive of the first test is made of: small and large, compressible and
+// not, empty, and names in and beyond ASCII.
+const QList<QPair<QString, QByteArray>>& Files()
+{
+    static const QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("Mail/Local Folders/Inbox"), MailText(5000)},
+        {QStringLiteral("Mail/Local Folders/Inbox.msf"), MailText(3)},
+        {QStringLiteral("Mail/Local Folders/Entwürfe"), Noise(200000, 7)},
+        {QStringLiteral("Mail/empty"), QByteArray()},
+    };
+    return files;
+}
+
+// Writes the archive the row names into dir and returns its path, or an empty string with
+// the reason in skip when the tool that makes it is missing.
+QString MakeArchive(const QString& maker, const QString& dir, QString& skip)
+{
+    const QString archive = dir + QStringLiteral("/a.zip");
+    if (maker.startsWith(QLatin1String("ours"))) {
+        TZipWriter writer;
+        writer.Create(archive);
+        writer.SetCompressionLevel(maker == QLatin1String("ours stored") ? 0 : 6);
+        for (const auto& [name, data] : Files())
+            writer.AddData(data, name);
+        writer.Close();
+        return archive;
+    }
+    const QString tool =
+        maker.startsWith(QLatin1String("7-Zip")) ? QStringLiteral("7z") : QStringLiteral("zip");
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        skip = tool + QStringLiteral(" is not installed (scripts/setup installs it)");
+        return {};
+    }
+    QStringList names;
+    for (const auto& [name, data] : Files()) {
+        WriteFile(dir + QLatin1Char('/') + name, data);
+        names << name;
+    }
+    QStringList args;
+    if (tool == QLatin1String("7z"))
+        args << QStringLiteral("a") << QStringLiteral("-tzip") << QStringLiteral("-bd");
+    else
+        args << QStringLiteral("-q") << QStringLiteral("-X");
+    if (maker == QLatin1String("Info-ZIP, ZIP64 forced"))
+        args << QStringLiteral("-fz");
+    if (!Run(dir, tool, args << QStringLiteral("a.zip") << names)) {
+        skip = tool + QStringLiteral(" failed");
+        return {};
+    }
+    if (maker == QLatin1String("Info-ZIP, streamed")) {
+        // Read from a pipe: the sizes and CRC follow the data, the local header has none.
+        if (!Run(dir, tool, {QStringLiteral("-q"), QStringLiteral("a.zip"), QStringLiteral("-")},
+                 MailText(700))) {
+            skip = tool + QStringLiteral(" failed");
+            return {};
+        }
+    }
+    return archive;
+}
+
+} // namespace
+
+class TestZipDirectReading : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Every entry of an archive that any of these tools wrote is read straight from the file,
+    // and gives what libzip gives: the same names, the same bytes, the same time.
+    void readsWhatLibzipReads_data()
+    {
+        QTest::addColumn<QString>("maker");
+        QTest::newRow("ours, deflated") << "ours deflated";
+        QTest::newRow("ours, stored") << "ours stored";
+        QTest::newRow("Info-ZIP") << "Info-ZIP";
+        QTest::newRow("Info-ZIP, ZIP64 forced") << "Info-ZIP, ZIP64 forced";
+        QTest::newRow("Info-ZIP, streamed") << "Info-ZIP, streamed";
+        QTest::newRow("7-Zip") << "7-Zip";
+    }
+    void readsWhatLibzipReads()
+    {
+        QFETCH(QString, maker);
+        QTemporaryDir dir;
+        QString skip;
+        const QString archive = MakeArchive(maker, dir.path(), skip);
+        if (archive.isEmpty())
+            QSKIP(qPrintable(skip));
+        TZipReader zip;
+        zip.Open(archive, true);
+        TZipDirectory directory;
+        directory.Read(zip);
+        QCOMPARE(directory.Count(), zip.EntryCount());
+        QVERIFY(directory.Count() >= Files().size());
+        TZipEntryReader reader(archive, directory);
+        QFile names(archive);
+        QVERIFY(names.open(QIODevice::ReadOnly));
+        for (qint64 i = 0; i < directory.Count(); ++i) {
+            const TZipEntry entry = zip.Entry(i);
+            // Other tools mark names beyond ASCII in ways libzip reads more of than the
+            // directory does; it then gives none rather than a different one.
+            const std::optional<QString> name = directory.Name(names, i);
+            QVERIFY(name || !maker.startsWith(QLatin1String("ours")));
+            if (name)
+                QCOMPARE(*name, entry.Name);
+            QCOMPARE(qint64(directory.At(i).Size), entry.Size);
+            QVERIFY2(reader.ReadsDirectly(i), qPrintable(entry.Name));
+            reader.TestEntry(i, std::nullopt);
+
+            const QString target = dir.filePath(QStringLiteral("out/%1").arg(i));
+            TStagedFile staged(target);
+            reader.ExtractToStagedFile(i, staged, entry.Modified, std::nullopt);
+            QVERIFY(staged.Commit());
+            QCOMPARE(ReadFile(target), zip.ExtractToMemory(i));
+            QCOMPARE(QFileInfo(target).lastModified().toUTC(), entry.Modified);
+        }
+    }
+
+    // Damage found by the direct reading fails the entry as libzip's reading would; an entry
+    // whose local header disagrees with the directory is left to libzip, whatever it makes of it.
+    void damagedEntries_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<int>("zipError"); // -1: read whole
+        QTest::newRow("intact") << "" << true << -1;
+        QTest::newRow("data byte flipped") << "flip" << true << int(ZIP_ER_CRC);
+        QTest::newRow("size in the directory too small") << "size" << true << int(ZIP_ER_INCONS);
+        QTest::newRow("checksum in the directory wrong") << "crc" << true << int(ZIP_ER_CRC);
+        QTest::newRow("local header signature broken") << "signature" << false << -1;
+        QTest::newRow("local header with another method") << "method" << false << -1;
+        QTest::newRow("data said to run into the directory") << "overrun" << false << -1;
+    }
+    void damagedEntries()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, direct);
+        QFETCH(int, zipError);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("d.kvb");
+        const QByteArray data = MailText(2000) + Noise(100000, 3);
+        {
+            TZipWriter writer;
+            writer.Create(archive);
+            writer.AddData(data, QStringLiteral("first"));
+            writer.AddData(QByteArray("second entry"), QStringLiteral("second"));
+            writer.Close();
+        }
+        QByteArray bytes = ReadFile(archive);
+        const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+        const quint32 compressed = qFromLittleEndian<quint32>(bytes.constData() + central + 20);
+        const auto patch32 = [&](qsizetype at, quint32 value) {
+            qToLittleEndian<quint32>(value, bytes.data() + at);
+        };
+        const qsizetype dataStart = 30 + qFromLittleEndian<quint16>(bytes.constData() + 26) +
+                                    qFromLittleEndian<quint16>(bytes.constData() + 28);
+        if (damage == QLatin1String("flip"))
+            bytes[dataStart + compressed / 2] = char(bytes[dataStart + compressed / 2] ^ 0x10);
+        if (damage == QLatin1String("size"))
+            patch32(central + 24, quint32(data.size() - 1));
+        if (damage == QLatin1String("crc"))
+            patch32(central + 16, qFromLittleEndian<quint32>(bytes.constData() + central + 16) ^ 1);
+        if (damage == QLatin1String("signature"))
+            bytes[1] = 'Q';
+        if (damage == QLatin1String("method"))
+            qToLittleEndian<quint16>(0, bytes.data() + 8);
+        if (damage == QLatin1String("overrun"))
+            patch32(central + 20, compressed + quint32(bytes.size() - central));
+        WriteFile(archive, bytes);
+
+        const auto outcome = [](const auto& read) {
+            try {
+                read();
+                return -1;
+            } catch (const EZipError& e) {
+                return e.ZipErrorCode();
+            }
+        };
+        TZipReader zip;
+        zip.Open(archive);
+        TZipDirectory directory;
+        directory.Read(zip);
+        TZipEntryReader reader(archive, directory);
+        QCOMPARE(reader.ReadsDirectly(0), direct);
+        const int read = outcome([&] { reader.TestEntry(0, std::nullopt); });
+        if (direct)
+            QCOMPARE(read, zipError);
+        else
+            QCOMPARE(read, outcome([&] { zip.TestEntry(0); }));
+        // The entry after it is whole whatever became of the first.
+        QVERIFY(reader.ReadsDirectly(1));
+        reader.TestEntry(1, std::nullopt);
+
+        // A damaged entry leaves no file behind.
+        if (read != -1) {
+            TStagedFile staged(dir.filePath(QStringLiteral("out/first")));
+            QVERIFY_THROWS_EXCEPTION(
+                EZipError, reader.ExtractToStagedFile(0, staged, QDateTime(), std::nullopt));
+            QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files),
+                     QStringList());
+        }
+    }
+
+    // Encrypted entries go through libzip with the password; the others beside them do not.
+    void encryptedEntriesGoThroughLibzip()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("p.kvb");
+        {
+            TZipWriter writer;
+            writer.Create(archive);
+            writer.AddData(MailText(100), QStringLiteral("open"));
+            writer.SetEncryption(TZipEncryption::Aes256, QStringLiteral("SECRET"));
+            writer.AddData(MailText(200), QStringLiteral("locked"));
+            writer.Close();
+        }
+        TZipReader zip;
+        zip.Open(archive);
+        TZipDirectory directory;
+        directory.Read(zip);
+        QVERIFY(!directory.At(0).Encrypted);
+        QVERIFY(directory.At(1).Encrypted);
+        TZipEntryReader reader(archive, directory);
+        QVERIFY(reader.ReadsDirectly(0));
+        QVERIFY(!reader.ReadsDirectly(1));
+        const std::optional<QString> password(QStringLiteral("SECRET"));
+        reader.TestEntry(0, password);
+        reader.TestEntry(1, password);
+        try {
+            reader.TestEntry(1, QStringLiteral("wrong"));
+            QFAIL("a wrong password passed");
+        } catch (const EZipError& e) {
+            QVERIFY2(e.IsWrongPassword(), e.what());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZipDirectReading)
+#include "TestZipDirectReading.moc"
