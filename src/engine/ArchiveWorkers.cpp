@@ -50,11 +50,7 @@ struct TArchiveWorkers::TShared
 
 TArchiveWorkers::TArchiveWorkers(const QString& path, int threads) : m_path(path), m_nameFile(path)
 {
-    {
-        TZipReader zip;
-        zip.Open(path);
-        m_directory.Read(zip);
-    }
+    m_directory.Read(path);
     // Beyond this many entries read through libzip, a second handle would cost more memory than
     // the work is allowed, and opening it takes longer than the threads win on entries that
     // small on average.

@@ -51,7 +51,7 @@ public:
         std::function<void()> Tick;
     };
 
-    // Opens the archive and reads its directory; raises EZipError when libzip cannot open it.
+    // Reads the archive's directory; raises EZipError when it cannot be read.
     // Threads are at least one, and only one where very many entries need libzip, whose
     // handle holds the whole directory once for every thread.
     TArchiveWorkers(const QString& path, int threads);

@@ -1,6 +1,7 @@
 #include "format/ZipDirectory.h"
 
 #include "format/ZipArchive.h"
+#include "platform/FileReadAt.h"
 
 #include <QByteArray>
 #include <QtEndian>
@@ -83,29 +84,18 @@ bool ApplyZip64(const char* extra, qint64 extraSize, TZipDirectory::TEntry& entr
 
 } // namespace
 
-bool ReadFileAt(QFile& file, quint64 offset, char* data, qint64 n)
-{
-    if (offset > quint64(INT64_MAX) || !file.seek(qint64(offset)))
-        return false;
-    qint64 done = 0;
-    while (done < n) {
-        const qint64 got = file.read(data + done, n - done);
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
-}
-
-void TZipDirectory::Read(const TZipReader& zip)
+void TZipDirectory::Read(const QString& path)
 {
     m_entries.clear();
     m_dataEnd = 0;
-    if (!ReadOwn(zip.FileName(), zip.EntryCount()))
-        ReadFromLibzip(zip);
+    if (ReadOwn(path))
+        return;
+    TZipReader zip;
+    zip.Open(path);
+    ReadFromLibzip(zip);
 }
 
-bool TZipDirectory::ReadOwn(const QString& path, qint64 expectedCount)
+bool TZipDirectory::ReadOwn(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -163,7 +153,7 @@ bool TZipDirectory::ReadOwn(const QString& path, qint64 expectedCount)
     // The directory must end where the end record begins: otherwise data was put before the
     // archive, or the records do not describe this file.
     if (directoryOffset > directoryEnd || directoryEnd - directoryOffset != directorySize ||
-        count != quint64(expectedCount) || count > directorySize / kCentralSize)
+        count > directorySize / kCentralSize)
         return false;
 
     std::vector<TEntry> entries;

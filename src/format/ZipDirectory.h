@@ -32,10 +32,11 @@ public:
         bool PlainName = false;
     };
 
-    // Reads the directory of the file that zip has open. Where the file holds what this
-    // reader does not take on (several disks, data before the archive, a directory that
-    // disagrees with libzip's), every entry is described by libzip's view and none is located.
-    void Read(const TZipReader& zip);
+    // Reads the directory of the file at path. Where the file holds what this reader does not
+    // take on (several disks, data before the archive, records that do not fill the directory
+    // exactly), libzip opens it (raising EZipError when it cannot) and describes every entry,
+    // and none is located.
+    void Read(const QString& path);
 
     qint64 Count() const { return qint64(m_entries.size()); }
     const TEntry& At(qint64 index) const { return m_entries[size_t(index)]; }
@@ -47,12 +48,9 @@ public:
     std::optional<QString> Name(QFile& file, qint64 index) const;
 
 private:
-    bool ReadOwn(const QString& path, qint64 expectedCount);
+    bool ReadOwn(const QString& path);
     void ReadFromLibzip(const TZipReader& zip);
 
     std::vector<TEntry> m_entries;
     quint64 m_dataEnd = 0;
 };
-
-// Reads n bytes at offset of file; false when the file ends first or cannot be read.
-bool ReadFileAt(QFile& file, quint64 offset, char* data, qint64 n);

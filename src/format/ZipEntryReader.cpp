@@ -1,6 +1,7 @@
 #include "format/ZipEntryReader.h"
 
 #include "format/EntryData.h"
+#include "platform/FileReadAt.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -98,8 +99,7 @@ void TZipEntryReader::ReadLocated(qint64 index, const TLocated& located,
         }
         const qint64 n = qint64(std::min(quint64(capacity), remaining));
         if (n > 0 && !ReadFileAt(m_file, next, buffer, n))
-            throw EZipError(expected.Name + QStringLiteral(": ") + m_file.errorString(),
-                            ZIP_ER_READ);
+            throw EZipError::FromCode(ZIP_ER_READ, expected.Name);
         next += quint64(n);
         remaining -= quint64(n);
         return n;

@@ -20,6 +20,7 @@
 #include "gui/update/UpdateScreenshots.h"
 #include "gui/viewer/ViewerManager.h"
 #include "gui/viewer/ViewerScreenshots.h"
+#include "platform/Clock.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -129,6 +130,7 @@ int main(int argc, char* argv[])
                              "Start Kavoren on a desktop session.\n");
         return 1;
     }
+    KeepLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kavoren"));
     // Lets the desktop match the windows with the launcher and its icon; where the desktop

@@ -1,9 +1,11 @@
 #include "cli/KvbTool.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char* argv[])
 {
+    KeepLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kvb"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KAVOREN_VERSION_TEXT));

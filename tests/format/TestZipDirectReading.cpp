@@ -143,7 +143,7 @@ private slots:
         TZipReader zip;
         zip.Open(archive, true);
         TZipDirectory directory;
-        directory.Read(zip);
+        directory.Read(archive);
         QCOMPARE(directory.Count(), zip.EntryCount());
         QVERIFY(directory.Count() >= Files().size());
         TZipEntryReader reader(archive, directory);
@@ -233,7 +233,7 @@ private slots:
         TZipReader zip;
         zip.Open(archive);
         TZipDirectory directory;
-        directory.Read(zip);
+        directory.Read(archive);
         TZipEntryReader reader(archive, directory);
         QCOMPARE(reader.ReadsDirectly(0), direct);
         const int read = outcome([&] { reader.TestEntry(0, std::nullopt); });
@@ -271,7 +271,7 @@ private slots:
         TZipReader zip;
         zip.Open(archive);
         TZipDirectory directory;
-        directory.Read(zip);
+        directory.Read(archive);
         QVERIFY(!directory.At(0).Encrypted);
         QVERIFY(directory.At(1).Encrypted);
         TZipEntryReader reader(archive, directory);

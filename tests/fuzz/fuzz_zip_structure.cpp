@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The workers' own reading of the directory and of entries straight from the file.
     TZipDirectory directory;
     try {
-        directory.Read(zip);
+        directory.Read(file->fileName());
     } catch (const EZipError&) {
         return 0;
     }
