@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <optional>
 
 namespace {
 
@@ -31,9 +34,9 @@ QStringList PointImportedSignatures(TTBPrefsFile& prefs, const QString& profileF
                                     const QHash<QString, QString>& restoredFiles,
                                     const QStringList& writtenFiles)
 {
-    QStringList written;
-    for (const QString& file : writtenFiles)
-        written.append(ResolvedPath(file));
+    // Resolving a path looks up each of its parts: the written files (all of a restore's, a
+    // hundred thousand in a large one) are resolved only for a signature outside the profile.
+    std::optional<QSet<QString>> written;
     QStringList outside;
     for (auto it = identities.cbegin(); it != identities.cend(); ++it) {
         const QString key = QStringLiteral("mail.identity.") + it.value();
@@ -50,8 +53,14 @@ QStringList PointImportedSignatures(TTBPrefsFile& prefs, const QString& profileF
         if (prefs.GetValue(key, QStringLiteral("attach_signature")) != QStringLiteral("true"))
             continue;
         const QString used = SignaturePath(prefs, key, profileFolder);
-        if (used.isEmpty() || LiesInside(used, profileFolder) ||
-            written.contains(ResolvedPath(used)))
+        if (used.isEmpty() || LiesInside(used, profileFolder))
+            continue;
+        if (!written) {
+            written.emplace();
+            for (const QString& file : writtenFiles)
+                written->insert(ResolvedPath(file));
+        }
+        if (written->contains(ResolvedPath(used)))
             continue;
         outside.append(prefs.GetValue(key, QStringLiteral("useremail")) + QStringLiteral(": ") +
                        used);
