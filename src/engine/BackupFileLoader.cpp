@@ -262,6 +262,9 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
         QList<int> present;
         QList<TExtractionItem> items;
         QList<QPair<QString, qint64>> sizes;
+        present.reserve(order.size());
+        items.reserve(order.size());
+        sizes.reserve(order.size());
         qint64 total = 0;
         const qint64 count = std::min(workers.Directory().Count(), opened.EntryCount());
         int group = 0;
