@@ -88,7 +88,10 @@ std::shared_ptr<TEntryPiece> TReadAheadPipeline::Next(int slot, int& zipError)
 void TReadAheadPipeline::Recycle(std::shared_ptr<TEntryPiece> piece)
 {
     // Spares and queued pieces together stay within the bound, so that memory does too.
-    if (piece && int(m_spare.size() + m_queue.size()) < MaxPiecesInFlight(m_pool.ThreadCount()))
+    if (!piece)
+        return;
+    piece->Aes.reset(); // a spare piece keeps no keys of an entry that is done
+    if (int(m_spare.size() + m_queue.size()) < MaxPiecesInFlight(m_pool.ThreadCount()))
         m_spare.push_back(std::move(piece));
 }
 

@@ -1,6 +1,9 @@
 #include "format/WinZipAes.h"
 
+#include <QScopeGuard>
+
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
@@ -46,8 +49,10 @@ TWinZipAesKeys DeriveWinZipAesKeys(int keyBytes, const QByteArray& password, con
                                int(salt.size()), kRounds, int(derived.size()),
                                reinterpret_cast<unsigned char*>(derived.data())) != 1)
         throw std::runtime_error("PKCS5_PBKDF2_HMAC_SHA1 failed");
-    return {derived.left(keyBytes), derived.mid(keyBytes, keyBytes),
-            derived.right(kWinZipAesVerifierSize)};
+    TWinZipAesKeys keys{derived.left(keyBytes), derived.mid(keyBytes, keyBytes),
+                        derived.right(kWinZipAesVerifierSize)};
+    OPENSSL_cleanse(derived.data(), size_t(derived.size()));
+    return keys;
 }
 
 TWinZipAesEncryptor::TWinZipAesEncryptor(int keyBytes, const QByteArray& password)
@@ -76,7 +81,12 @@ TWinZipAesEncryptor::~TWinZipAesEncryptor()
 
 void TWinZipAesEncryptor::Start(int keyBytes, const QByteArray& password, const QByteArray& salt)
 {
-    const TWinZipAesKeys keys = DeriveWinZipAesKeys(keyBytes, password, salt);
+    TWinZipAesKeys keys = DeriveWinZipAesKeys(keyBytes, password, salt);
+    // The contexts keep what they need; no copy of the keys outlives the set-up.
+    const auto wipe = qScopeGuard([&] {
+        OPENSSL_cleanse(keys.AesKey.data(), size_t(keys.AesKey.size()));
+        OPENSSL_cleanse(keys.MacKey.data(), size_t(keys.MacKey.size()));
+    });
     m_header = salt + keys.Verifier;
 
     // WinZip's counter is a little-endian number in the block, which OpenSSL's CTR mode (big
