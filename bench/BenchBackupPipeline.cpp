@@ -208,7 +208,7 @@ int RunBackup(const QString& corpus, const QString& archive, int level, int thre
     for (int i = 0; i < files.size(); ++i) {
         TEntrySource source = sources.MakeSource(writer, i, files[i], level, events);
         writer.AddSource(std::move(source.Source), QDir(corpus).relativeFilePath(files[i]),
-                         QString(), source.AlreadyCompressed);
+                         QString(), source.AlreadyCompressed, source.AlreadyEncrypted);
     }
     writer.Close();
     return 0;

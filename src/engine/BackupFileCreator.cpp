@@ -279,15 +279,16 @@ void TBackupFileCreator::WriteEntries(const QString& workPath)
         writer.SetEncryption(EncryptionOf(info.EncryptionMethod), password);
     writer.SetArchiveComment(comment);
     writer.SetCancelCallback([this] { return IsCancelled(); });
-    // Encrypted entries take the same sources: libzip encrypts the deflated data they deliver.
+    // Encrypted entries take the same sources: a source encrypts its deflated data itself
+    // where it can (WinZip AES), and libzip encrypts what it delivers otherwise.
     IEntrySourceFactory& sources = *m_sources;
     for (int i = 0; i < ZipInfos.size(); ++i) {
         const TZipInfo& zipInfo = ZipInfos[i];
         TEntrySource source =
             sources.MakeSource(writer, i, zipInfo.SourceFile, writer.CompressionLevel(), *this);
-        const qint64 index = writer.AddSource(
-            std::move(source.Source), zipInfo.ArchiveName,
-            zipInfo.Category->GetEntryComment(zipInfo.SourceFile), source.AlreadyCompressed);
+        const qint64 index = writer.AddSource(std::move(source.Source), zipInfo.ArchiveName,
+                                              zipInfo.Category->GetEntryComment(zipInfo.SourceFile),
+                                              source.AlreadyCompressed, source.AlreadyEncrypted);
         if (const std::optional<uint32_t> permissions = FilePermissionBits(zipInfo.SourceFile))
             writer.SetEntryUnixPermissions(index, *permissions);
         UsedEntryNames << zipInfo.ArchiveName;

@@ -27,6 +27,8 @@ struct TEntrySource
     ZipSourceHandle Source;
     // The source delivers deflated data already; the writer copies it as it is.
     bool AlreadyCompressed = false;
+    // The deflated data comes encrypted already with the writer's WinZip AES password.
+    bool AlreadyEncrypted = false;
 };
 
 // Where the entries' bytes come from: the single place between the backup's file list and the

@@ -7,14 +7,28 @@
 
 namespace {
 
-// libzip's view of one entry: its pieces come deflated out of the shared pipeline, and the
-// entry's events are told as libzip takes them, not when the file was read ahead.
+zip_uint16_t AesMethodOf(int keyBytes)
+{
+    switch (keyBytes) {
+    case 16:
+        return ZIP_EM_AES_128;
+    case 24:
+        return ZIP_EM_AES_192;
+    default:
+        return ZIP_EM_AES_256;
+    }
+}
+
+// libzip's view of one entry: its pieces come deflated (and, with aesKeyBytes > 0, encrypted)
+// out of the shared pipeline, and the entry's events are told as libzip takes them, not when
+// the file was read ahead.
 class TPipelineSourceState : public TZipFunctionSource
 {
 public:
-    TPipelineSourceState(std::shared_ptr<TReadAheadPipeline> pipeline, int slot,
+    TPipelineSourceState(std::shared_ptr<TReadAheadPipeline> pipeline, int slot, int aesKeyBytes,
                          const QString& path, int index, IEntryReadEvents& events)
-        : TZipFunctionSource(path, index, events), m_pipeline(std::move(pipeline)), m_slot(slot)
+        : TZipFunctionSource(path, index, events), m_pipeline(std::move(pipeline)), m_slot(slot),
+          m_aesKeyBytes(aesKeyBytes)
     {
     }
 
@@ -23,12 +37,18 @@ private:
     {
         st->comp_method = ZIP_CM_DEFLATE;
         st->valid |= ZIP_STAT_COMP_METHOD;
+        if (m_aesKeyBytes > 0) {
+            st->encryption_method = AesMethodOf(m_aesKeyBytes);
+            st->valid |= ZIP_STAT_ENCRYPTION_METHOD;
+        }
         if (m_finished) {
             // libzip asks again once the data is written and takes the entry's CRC and
             // sizes from here: the bytes actually read, even if the file changed meanwhile.
             StatFile(st, false);
             st->size = zip_uint64_t(m_bytesIn);
-            st->comp_size = zip_uint64_t(m_bytesOut);
+            st->comp_size = zip_uint64_t(
+                m_bytesOut +
+                (m_aesKeyBytes > 0 ? TWinZipAesEncryptor::Overhead(m_aesKeyBytes) : 0));
             st->crc = m_crc;
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
         } else {
@@ -48,6 +68,9 @@ private:
         m_crc = quint32(crc32(0, nullptr, 0));
         m_pipeline->Recycle(std::move(m_current));
         m_offset = 0;
+        m_aes.reset();
+        m_extra.clear();
+        m_extraOffset = 0;
         int zipError = ZIP_ER_OK;
         const TEntryPiece* first = m_pipeline->Start(m_slot, zipError);
         if (!first)
@@ -68,8 +91,24 @@ private:
 
     zip_int64_t Read(char* data, zip_uint64_t length) override
     {
+        // An encrypted entry's salt and verifier go before its first piece, the
+        // authentication code after its last.
+        if (m_extraOffset < m_extra.size()) {
+            const qsizetype n = qsizetype(
+                std::min<zip_uint64_t>(length, zip_uint64_t(m_extra.size() - m_extraOffset)));
+            memcpy(data, m_extra.constData() + m_extraOffset, size_t(n));
+            m_extraOffset += n;
+            return n;
+        }
         while (!m_current || m_offset == m_current->Output.Size()) {
             if (m_current && m_current->Last) {
+                if (m_aes) {
+                    const auto code = m_aes->Finish();
+                    m_aes.reset();
+                    m_extra = QByteArray(code.data(), qsizetype(code.size()));
+                    m_extraOffset = 0;
+                    return Read(data, length);
+                }
                 m_finished = true;
                 return 0;
             }
@@ -87,6 +126,21 @@ private:
             m_offset = 0;
             if (inputSize > 0)
                 m_events.BytesRead(inputSize);
+            if (m_aesKeyBytes > 0) {
+                if (m_current->Sequence == 0) {
+                    // Its worker derived the keys and encrypted this piece.
+                    m_aes = m_current->Aes;
+                    if (!m_aes) {
+                        Fail(ZIP_ER_INTERNAL);
+                        return -1;
+                    }
+                    m_extra = m_aes->Header();
+                    m_extraOffset = 0;
+                    return Read(data, length);
+                }
+                // Where the pieces join in order, the CTR position and the HMAC are known.
+                m_aes->Encrypt(m_current->Output.Data(), m_current->Output.Size());
+            }
         }
         const qsizetype n = qsizetype(
             std::min<zip_uint64_t>(length, zip_uint64_t(m_current->Output.Size() - m_offset)));
@@ -97,10 +151,18 @@ private:
 
     // libzip frees the sources only when the whole archive is done, so nothing of a finished
     // entry may stay here.
-    void Close() override { m_pipeline->Recycle(std::move(m_current)); }
+    void Close() override
+    {
+        m_pipeline->Recycle(std::move(m_current));
+        m_aes.reset();
+    }
 
     std::shared_ptr<TReadAheadPipeline> m_pipeline;
     int m_slot;
+    const int m_aesKeyBytes;
+    std::shared_ptr<TWinZipAesEncryptor> m_aes;
+    QByteArray m_extra; // salt and verifier, or the authentication code, still to hand out
+    qsizetype m_extraOffset = 0;
     std::shared_ptr<TEntryPiece> m_current;
     qsizetype m_offset = 0;
     bool m_finished = false;
@@ -124,8 +186,12 @@ TEntrySource TParallelEntrySourceFactory::MakeSource(TZipWriter& writer, int ind
 {
     if (compressionLevel <= 0)
         return m_stored.MakeSource(writer, index, path, compressionLevel, events);
-    const int slot = m_pipeline->AddEntry(path, compressionLevel);
-    return {TZipFunctionSource::MakeSource(
-                writer, new TPipelineSourceState(m_pipeline, slot, path, index, events)),
-            true};
+    // WinZip AES is done here, on the workers; libzip encrypts traditional PKWARE itself.
+    const int aesKeyBytes = writer.AesKeyBytes();
+    const int slot = m_pipeline->AddEntry(path, compressionLevel, aesKeyBytes,
+                                          aesKeyBytes > 0 ? writer.PasswordBytes() : QByteArray());
+    return {
+        TZipFunctionSource::MakeSource(
+            writer, new TPipelineSourceState(m_pipeline, slot, aesKeyBytes, path, index, events)),
+        true, aesKeyBytes > 0};
 }

@@ -14,6 +14,11 @@ class TReadAheadPipeline;
 // busy. Only a few megabytes are in flight at a time, so memory stays flat whatever the size of
 // the profile. The archive's bytes do not depend on the number of threads. Level 0 (stored)
 // entries go through the plain file source.
+//
+// With the writer's WinZip AES encryption, the sources deliver the entries encrypted: each entry
+// gets its salt and keys on the worker of its first piece, which encrypts that piece too; the
+// later pieces of a large file are encrypted as they join in order. Traditional PKWARE
+// encryption and stored entries are left to libzip.
 class TParallelEntrySourceFactory : public IEntrySourceFactory
 {
 public:

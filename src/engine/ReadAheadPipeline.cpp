@@ -32,9 +32,10 @@ TReadAheadPipeline::~TReadAheadPipeline()
     m_pool.WaitForDone();
 }
 
-int TReadAheadPipeline::AddEntry(const QString& path, int level)
+int TReadAheadPipeline::AddEntry(const QString& path, int level, int aesKeyBytes,
+                                 const QByteArray& password)
 {
-    m_entries.push_back({path, level});
+    m_entries.push_back({path, level, aesKeyBytes, password});
     return int(m_entries.size() - 1);
 }
 
@@ -87,7 +88,10 @@ std::shared_ptr<TEntryPiece> TReadAheadPipeline::Next(int slot, int& zipError)
 void TReadAheadPipeline::Recycle(std::shared_ptr<TEntryPiece> piece)
 {
     // Spares and queued pieces together stay within the bound, so that memory does too.
-    if (piece && int(m_spare.size() + m_queue.size()) < MaxPiecesInFlight(m_pool.ThreadCount()))
+    if (!piece)
+        return;
+    piece->Aes.reset(); // a spare piece keeps no keys of an entry that is done
+    if (int(m_spare.size() + m_queue.size()) < MaxPiecesInFlight(m_pool.ThreadCount()))
         m_spare.push_back(std::move(piece));
 }
 
@@ -110,6 +114,7 @@ std::shared_ptr<TEntryPiece> TReadAheadPipeline::NewPiece()
     piece->Opening = TEntryPiece::TOpening::Opened;
     piece->FileSize = 0;
     piece->Failed = piece->Done = false;
+    piece->Aes.reset();
     return piece;
 }
 
@@ -167,15 +172,21 @@ bool TReadAheadPipeline::Fill(int& zipError)
             ++m_readSequence;
         }
         m_queuedBytes += n;
-        Submit(piece, entry.Level);
+        Submit(piece, entry);
         m_queue.push_back(std::move(piece));
     }
     return true;
 }
 
-void TReadAheadPipeline::Submit(std::shared_ptr<TEntryPiece> piece, int level)
+void TReadAheadPipeline::Submit(std::shared_ptr<TEntryPiece> piece, const TEntry& entry)
 {
-    m_pool.Submit([piece, level] {
+    // The first piece's offset in the encrypted stream is 0, so its worker can encrypt it; the
+    // later pieces' offsets are known only once the pieces before them are deflated. The key
+    // derivation (a millisecond per entry, with a fresh salt each) is the larger share for
+    // small files, and it happens here for every entry.
+    const bool encrypt = entry.AesKeyBytes > 0 && piece->Sequence == 0;
+    m_pool.Submit([piece, level = entry.Level, keyBytes = entry.AesKeyBytes,
+                   password = encrypt ? entry.Password : QByteArray(), encrypt] {
         // One deflater per worker thread, reset between pieces instead of rebuilt.
         thread_local TChunkDeflater deflater;
         bool failed = false;
@@ -183,6 +194,10 @@ void TReadAheadPipeline::Submit(std::shared_ptr<TEntryPiece> piece, int level)
             piece->Crc =
                 deflater.Deflate(piece->Input.Data(), piece->Input.Size(), piece->Dictionary.Data(),
                                  piece->Dictionary.Size(), level, piece->Last, piece->Output);
+            if (encrypt) {
+                piece->Aes = std::make_shared<TWinZipAesEncryptor>(keyBytes, password);
+                piece->Aes->Encrypt(piece->Output.Data(), piece->Output.Size());
+            }
         } catch (const std::exception&) {
             failed = true;
         }

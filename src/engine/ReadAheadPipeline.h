@@ -2,6 +2,7 @@
 
 #include "engine/DeflateChunk.h"
 #include "engine/WorkerPool.h"
+#include "format/WinZipAes.h"
 
 #include <QFile>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <vector>
 
 // One piece of an entry's file: read on the archive's writing thread, deflated by a worker.
+// The first piece of an encrypted entry is encrypted by its worker as well.
 struct TEntryPiece
 {
     enum class TOpening
@@ -33,6 +35,9 @@ struct TEntryPiece
     // Written by the worker, read once Done.
     TByteBuffer Output;
     quint32 Crc = 0;
+    // The first piece of an encrypted entry: the entry's encryption, which has encrypted this
+    // piece's output; the entry's later pieces are encrypted with it in order.
+    std::shared_ptr<TWinZipAesEncryptor> Aes;
     bool Failed = false;
     std::mutex Mutex;
     std::condition_variable Ready;
@@ -41,7 +46,8 @@ struct TEntryPiece
 
 // Reads the files of a backup ahead, in archive order and across entries, and has their pieces
 // deflated on a pool of worker threads. All calls come from the thread that writes the archive;
-// only the deflating runs elsewhere. At most a few pieces are in flight, so memory stays flat.
+// only the deflating (and for encrypted entries the key derivation and the encryption of the
+// first piece) runs elsewhere. At most a few pieces are in flight, so memory stays flat.
 //
 // libzip takes the entries one after another in the order they were added, so reading ahead in
 // that order means each entry's pieces are usually done when libzip comes to them. Should libzip
@@ -55,8 +61,10 @@ public:
     // Waits for pieces still with a worker.
     ~TReadAheadPipeline();
 
-    // Registers a file to be read and deflated at level; returns its slot.
-    int AddEntry(const QString& path, int level);
+    // Registers a file to be read and deflated at level; returns its slot. aesKeyBytes > 0:
+    // the entry is encrypted with WinZip AES of that key length under password.
+    int AddEntry(const QString& path, int level, int aesKeyBytes = 0,
+                 const QByteArray& password = QByteArray());
 
     // Makes the slot's first piece the next one to come out and returns it (perhaps not yet
     // deflated) so that the caller can see how opening the file went. Null when the file could
@@ -72,6 +80,8 @@ private:
     {
         QString Path;
         int Level = 6;
+        int AesKeyBytes = 0;
+        QByteArray Password;
     };
 
     // Reads pieces until the window is full or every entry has been read.
@@ -79,7 +89,7 @@ private:
     // Starts reading at slot, dropping what was read ahead.
     void RestartAt(int slot);
     std::shared_ptr<TEntryPiece> NewPiece();
-    void Submit(std::shared_ptr<TEntryPiece> piece, int level);
+    void Submit(std::shared_ptr<TEntryPiece> piece, const TEntry& entry);
 
     TWorkerPool m_pool;
     qsizetype m_windowBytes;

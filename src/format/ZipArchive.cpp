@@ -412,8 +412,24 @@ void TZipWriter::SetEncryption(TZipEncryption method, const QString& password)
     m_password = method == TZipEncryption::None ? QByteArray() : password.toUtf8();
 }
 
+int TZipWriter::AesKeyBytes() const
+{
+    switch (m_encryption) {
+    case TZipEncryption::Aes128:
+        return 16;
+    case TZipEncryption::Aes192:
+        return 24;
+    case TZipEncryption::Aes256:
+        return 32;
+    case TZipEncryption::None:
+    case TZipEncryption::TraditionalPkware:
+        break;
+    }
+    return 0;
+}
+
 void TZipWriter::ApplyEntrySettings(qint64 index, const QString& entryName, const QString& comment,
-                                    bool setCompression)
+                                    bool setCompression, bool alreadyEncrypted)
 {
     zip_t* archive = m_archive.get();
     const auto idx = zip_uint64_t(index);
@@ -448,15 +464,22 @@ void TZipWriter::ApplyEntrySettings(qint64 index, const QString& entryName, cons
         case TZipEncryption::None:
             break;
         }
-        if (zip_file_set_encryption(archive, idx, method, m_password.constData()) != 0)
+        // Without a password libzip takes data that its source reports encrypted with this
+        // method as it is; given one, it would decrypt the data first.
+        if (zip_file_set_encryption(archive, idx, method,
+                                    alreadyEncrypted ? nullptr : m_password.constData()) != 0)
             throw EZipError::FromError(zip_get_error(archive), entryName);
     }
 }
 
 qint64 TZipWriter::AddSource(ZipSourceHandle source, const QString& entryName,
-                             const QString& comment, bool alreadyCompressed)
+                             const QString& comment, bool alreadyCompressed, bool alreadyEncrypted)
 {
     RequireOpen();
+    // libzip can take over only deflated WinZip AES data: a stored entry passed this way
+    // would get a wrong size, and traditional encryption has no such path.
+    if (alreadyEncrypted && (!alreadyCompressed || AesKeyBytes() == 0))
+        throw EZipError::FromCode(ZIP_ER_INVAL, entryName);
     zip_t* archive = m_archive.get();
     const QByteArray name = entryName.toUtf8();
     const zip_int64_t index =
@@ -465,7 +488,7 @@ qint64 TZipWriter::AddSource(ZipSourceHandle source, const QString& entryName,
         throw EZipError::FromError(zip_get_error(archive), entryName);
     source.release(); // the archive owns it now
     try {
-        ApplyEntrySettings(index, entryName, comment, !alreadyCompressed);
+        ApplyEntrySettings(index, entryName, comment, !alreadyCompressed, alreadyEncrypted);
     } catch (...) {
         zip_delete(archive, zip_uint64_t(index));
         throw;

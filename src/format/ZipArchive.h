@@ -205,6 +205,11 @@ public:
     int CompressionLevel() const { return m_level; }
     // Applies to entries added afterwards; None clears it.
     void SetEncryption(TZipEncryption method, const QString& password);
+    TZipEncryption Encryption() const { return m_encryption; }
+    // The password as the entries are encrypted with it (UTF-8); empty without encryption.
+    const QByteArray& PasswordBytes() const { return m_password; }
+    // 16, 24 or 32 for WinZip AES, 0 for none or traditional PKWARE encryption.
+    int AesKeyBytes() const;
 
     // Each returns the new entry's index. The file is read only when Close writes the archive.
     qint64 AddFile(const QString& diskPath, const QString& entryName,
@@ -213,9 +218,12 @@ public:
                    const QString& comment = QString());
     // Adds any libzip source. A source that delivers data compressed already (it reports
     // its compression method in its stat) is passed with alreadyCompressed, so that libzip
-    // copies it as it is instead of compressing it again.
+    // copies it as it is instead of compressing it again. One that delivers deflated data
+    // encrypted already with the writer's WinZip AES password (salt to authentication code;
+    // its stat reports the encryption method as well) is passed with alreadyEncrypted too,
+    // so that libzip neither decrypts nor encrypts it and only marks the entry.
     qint64 AddSource(ZipSourceHandle source, const QString& entryName, const QString& comment,
-                     bool alreadyCompressed = false);
+                     bool alreadyCompressed = false, bool alreadyEncrypted = false);
     // Records the permission bits (0777) of the entry's file as Unix tools do: a regular file
     // of that mode, made on Unix.
     void SetEntryUnixPermissions(qint64 index, uint32_t permissions);
@@ -245,7 +253,7 @@ public:
 private:
     void RequireOpen() const;
     void ApplyEntrySettings(qint64 index, const QString& entryName, const QString& comment,
-                            bool setCompression);
+                            bool setCompression, bool alreadyEncrypted);
 
     ZipHandle m_archive;
     QString m_fileName;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -116,6 +117,7 @@ private slots:
     void backupStatusSequence_data();
     void backupStatusSequence();
     void backupWritesEntriesCommentsAndInformation();
+    void cancelDuringCompressionLeavesNothing_data();
     void cancelDuringCompressionLeavesNothing();
     void fileDeletedBeforeCompressionEndsWithWarning();
     void allFilesVanishedStillGivesAValidBackup();
@@ -216,13 +218,24 @@ void TestBackupEngine::backupWritesEntriesCommentsAndInformation()
     QVERIFY(!text.contains(QStringLiteral("Password")));
 }
 
+void TestBackupEngine::cancelDuringCompressionLeavesNothing_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("unprotected") << QString();
+    QTest::newRow("AES-256") << QStringLiteral("s3cret pass");
+}
+
 void TestBackupEngine::cancelDuringCompressionLeavesNothing()
 {
+    QFETCH(QString, password);
     ScriptedMessageService messages;
     Scratch s;
     WriteFiles(s.Source(), {{QStringLiteral("big.bin"), Pattern(3 << 20, 7)}});
     auto category = s.SourceCategory();
-    TBackupFileCreator creator(MakeCreationInfo(s.Backups(), kBackupName, {category.get()}));
+    auto info = MakeCreationInfo(s.Backups(), kBackupName, {category.get()});
+    info->Password = password;
+    info->EncryptionMethod = emAes256;
+    TBackupFileCreator creator(std::move(info));
     Run run;
     Record(creator, run);
     creator.OnProgress = [&](TBackupFileProcessor* p, int percent) {
@@ -466,32 +479,69 @@ void TestBackupEngine::unwritableFolderEndsWithCreateError()
 void TestBackupEngine::encryptedBackup_data()
 {
     QTest::addColumn<int>("method");
+    QTest::addColumn<int>("level");
     QTest::addColumn<int>("zipMethod");
-    QTest::newRow("AES-256") << int(emAes256) << int(ZIP_EM_AES_256);
-    QTest::newRow("AES-128") << int(emAes128) << int(ZIP_EM_AES_128);
-    QTest::newRow("ZipCrypto") << int(emZipCrypto) << int(ZIP_EM_TRAD_PKWARE);
+    QTest::newRow("AES-256, level 6") << int(emAes256) << 6 << int(ZIP_EM_AES_256);
+    QTest::newRow("AES-256, level 1") << int(emAes256) << 1 << int(ZIP_EM_AES_256);
+    QTest::newRow("AES-256, stored") << int(emAes256) << 0 << int(ZIP_EM_AES_256);
+    QTest::newRow("AES-192, level 1") << int(emAes192) << 1 << int(ZIP_EM_AES_192);
+    QTest::newRow("AES-128, level 6") << int(emAes128) << 6 << int(ZIP_EM_AES_128);
+    QTest::newRow("ZipCrypto") << int(emZipCrypto) << 6 << int(ZIP_EM_TRAD_PKWARE);
 }
 
 void TestBackupEngine::encryptedBackup()
 {
     QFETCH(int, method);
+    QFETCH(int, level);
     QFETCH(int, zipMethod);
     ScriptedMessageService messages;
     Scratch s;
+    // A mailbox cut into pieces whose deflated sizes differ (text, then random bytes).
+    QByteArray inbox;
+    for (int i = 0; inbox.size() < 1500000; ++i)
+        inbox += "Subject: report " + QByteArray::number(i * 7919 % 100003) + "\n";
+    inbox += Pattern(1200000, 5);
+    WriteFiles(s.Source(), {{QStringLiteral("Inbox"), inbox}});
     auto tree = MakeTreeCategory(s.profile, QStringLiteral("Test_Tree"), QStringLiteral("Tree/"),
                                  s.Source());
     auto info = MakeCreationInfo(s.Backups(), kBackupName, {tree.get()});
     info->Password = QStringLiteral("s3cret pass");
     info->EncryptionMethod = TEncryptionMethod(method);
+    info->CompressionLevel = level;
     TBackupFileCreator creator(std::move(info));
     creator.Execute();
     // The CRC test decrypts with the backup's password.
     QCOMPARE(creator.GetStatus(), psSucceeded);
 
     TZipReader reader;
-    reader.Open(s.BackupPath());
+    reader.Open(s.BackupPath(), true);
+    QMap<QString, QByteArray> expected{{QStringLiteral("Tree/Inbox"), inbox}};
+    for (auto it = kSourceFiles.begin(); it != kSourceFiles.end(); ++it)
+        expected.insert(QStringLiteral("Tree/") + it.key(), it.value());
+    for (const TZipEntry& entry : reader.Entries()) {
+        if (!expected.contains(entry.Name))
+            continue; // the backup's own information files
+        QCOMPARE(reader.ExtractToMemory(entry.Index, QStringLiteral("s3cret pass")),
+                 expected.take(entry.Name));
+        if (zipMethod == ZIP_EM_TRAD_PKWARE)
+            continue;
+        try {
+            reader.ExtractToMemory(entry.Index, QStringLiteral("wrong"));
+            QFAIL("a wrong password was accepted");
+        } catch (const EZipError& e) {
+            QVERIFY2(e.IsWrongPassword(), e.what());
+        }
+    }
+    QCOMPARE(expected.keys(), QStringList());
     for (const TZipEntry& entry : reader.Entries())
         QCOMPARE(int(entry.EncryptionMethod), zipMethod);
+    if (!QStandardPaths::findExecutable(QStringLiteral("7z")).isEmpty()) {
+        QProcess sevenZip;
+        sevenZip.start(QStringLiteral("7z"),
+                       {QStringLiteral("t"), QStringLiteral("-ps3cret pass"), s.BackupPath()});
+        QVERIFY(sevenZip.waitForFinished(60000));
+        QVERIFY2(sevenZip.exitCode() == 0, sevenZip.readAll().constData());
+    }
     const QString text = QString::fromUtf8(reader.ArchiveComment());
     QVERIFY(!text.contains(QStringLiteral("Password")));
     QVERIFY(!text.contains(QStringLiteral("s3cret")));

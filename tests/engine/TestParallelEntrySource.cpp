@@ -117,7 +117,7 @@ void WriteArchive(const QString& archive, const QStringList& files, int threads,
     for (int i = 0; i < files.size(); ++i) {
         TEntrySource source = sources.MakeSource(writer, i, files[i], level, events);
         writer.AddSource(std::move(source.Source), QFileInfo(files[i]).fileName(), QString(),
-                         source.AlreadyCompressed);
+                         source.AlreadyCompressed, source.AlreadyEncrypted);
     }
     writer.Close();
 }
@@ -141,6 +141,7 @@ private slots:
     void eventsComeInArchiveOrder();
     void encryptedEntries_data();
     void encryptedEntries();
+    void cancelLeavesNoArchive_data();
     void cancelLeavesNoArchive();
     void eventThatRaises_data();
     void eventThatRaises();
@@ -266,36 +267,76 @@ void TestParallelEntrySource::eventsComeInArchiveOrder()
 void TestParallelEntrySource::encryptedEntries_data()
 {
     QTest::addColumn<TZipEncryption>("encryption");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("zipMethod");
     QTest::addColumn<QStringList>("check"); // an outside tool that must accept the archive
-    QTest::newRow("AES-256") << TZipEncryption::Aes256 << QStringList{"7z", "t", "-p" + kPassword};
-    QTest::newRow("AES-128") << TZipEncryption::Aes128 << QStringList{"7z", "t", "-p" + kPassword};
-    QTest::newRow("PKWARE") << TZipEncryption::TraditionalPkware
+    const QStringList sevenZip{"7z", "t", "-p" + kPassword};
+    // WinZip AES is encrypted by the sources (ISA-L at level 1, zlib at 6); stored entries and
+    // traditional encryption are left to libzip.
+    QTest::newRow("AES-256, level 6")
+        << TZipEncryption::Aes256 << 6 << 3 << int(ZIP_EM_AES_256) << sevenZip;
+    QTest::newRow("AES-256, level 1")
+        << TZipEncryption::Aes256 << 1 << 3 << int(ZIP_EM_AES_256) << sevenZip;
+    QTest::newRow("AES-256, level 6, one thread")
+        << TZipEncryption::Aes256 << 6 << 1 << int(ZIP_EM_AES_256) << sevenZip;
+    QTest::newRow("AES-192, level 1")
+        << TZipEncryption::Aes192 << 1 << 2 << int(ZIP_EM_AES_192) << sevenZip;
+    QTest::newRow("AES-128, level 6")
+        << TZipEncryption::Aes128 << 6 << 2 << int(ZIP_EM_AES_128) << sevenZip;
+    QTest::newRow("AES-256, stored")
+        << TZipEncryption::Aes256 << 0 << 2 << int(ZIP_EM_AES_256) << sevenZip;
+    QTest::newRow("PKWARE") << TZipEncryption::TraditionalPkware << 6 << 2
+                            << int(ZIP_EM_TRAD_PKWARE)
                             << QStringList{"unzip", "-tqq", "-P", kPassword};
 }
 
-// libzip encrypts the deflated pieces as they come; the CRC and sizes from the end of the
-// source must still land in the headers that the decrypting reader checks.
+// Each entry's pieces are deflated and encrypted apart and joined; the CTR position and the
+// HMAC run on across the pieces, and the CRC and sizes from the end of the source must still
+// land in the headers that the decrypting reader checks.
 void TestParallelEntrySource::encryptedEntries()
 {
     QFETCH(TZipEncryption, encryption);
+    QFETCH(int, level);
+    QFETCH(int, threads);
+    QFETCH(int, zipMethod);
     QFETCH(QStringList, check);
     QTemporaryDir dir;
-    const QByteArray big = MailLikeData(2 * kDeflateChunkSize + 999);
+    const QByteArray big = MailLikeData(3 * kDeflateChunkSize + 999);
     WriteFile(dir.filePath("Inbox"), big);
     WriteFile(dir.filePath("Drafts"), MailLikeData(300));
     WriteFile(dir.filePath("empty"), QByteArray());
     const QString archive = dir.filePath("backup.zip");
     TRecordingEvents events;
-    WriteArchive(archive, {dir.filePath("Inbox"), dir.filePath("Drafts"), dir.filePath("empty")}, 2,
-                 6, events, encryption);
+    WriteArchive(archive, {dir.filePath("Inbox"), dir.filePath("Drafts"), dir.filePath("empty")},
+                 threads, level, events, encryption);
+    QCOMPARE(events.Bytes, big.size() + 300);
 
     TZipReader reader;
     reader.Open(archive, true);
-    QVERIFY(reader.Entry(0).IsEncrypted());
+    for (qint64 i = 0; i < reader.EntryCount(); ++i) {
+        const TZipEntry entry = reader.Entry(i);
+        QCOMPARE(int(entry.EncryptionMethod), zipMethod);
+        QCOMPARE(entry.CompressionMethod, uint16_t(level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE));
+    }
+    QCOMPARE(reader.Entry(0).Size, qint64(big.size()));
     QCOMPARE(reader.ExtractToMemory(0, kPassword), big);
     QCOMPARE(reader.ExtractToMemory(1, kPassword), MailLikeData(300));
     QCOMPARE(reader.ExtractToMemory(2, kPassword), QByteArray());
-    QVERIFY_THROWS_EXCEPTION(EZipError, reader.ExtractToMemory(0, QStringLiteral("wrong")));
+    reader.TestEntry(0, kPassword);
+    for (qint64 i : {0, 1}) {
+        try {
+            reader.ExtractToMemory(i, QStringLiteral("wrong"));
+            QFAIL("a wrong password was accepted");
+        } catch (const EZipError& e) {
+            // A traditional header has a one-byte check only; a wrong password that passes
+            // it still ends in a damaged stream.
+            if (encryption == TZipEncryption::TraditionalPkware)
+                QVERIFY(e.IsWrongPassword() || e.IsCrcError() || e.ZipErrorCode() == ZIP_ER_ZLIB);
+            else
+                QVERIFY2(e.IsWrongPassword(), e.what());
+        }
+    }
     if (QStandardPaths::findExecutable(check[0]).isEmpty())
         return;
     QProcess tool;
@@ -304,15 +345,23 @@ void TestParallelEntrySource::encryptedEntries()
     QVERIFY2(tool.exitCode() == 0, qPrintable(check[0] + ": " + tool.readAll()));
 }
 
+void TestParallelEntrySource::cancelLeavesNoArchive_data()
+{
+    QTest::addColumn<TZipEncryption>("encryption");
+    QTest::newRow("unprotected") << TZipEncryption::None;
+    QTest::newRow("AES-256") << TZipEncryption::Aes256;
+}
+
 void TestParallelEntrySource::cancelLeavesNoArchive()
 {
+    QFETCH(TZipEncryption, encryption);
     QTemporaryDir dir;
     WriteFile(dir.filePath("Inbox"), MailLikeData(20 * kDeflateChunkSize));
     const QString archive = dir.filePath("backup.zip");
     TRecordingEvents events;
     events.CancelAfter = 2 * kDeflateChunkSize;
     try {
-        WriteArchive(archive, {dir.filePath("Inbox")}, 2, 6, events);
+        WriteArchive(archive, {dir.filePath("Inbox")}, 2, 6, events, encryption);
         QFAIL("a cancelled archive was written");
     } catch (const EZipError& e) {
         QVERIFY(e.IsCancelled());
