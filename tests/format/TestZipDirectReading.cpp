@@ -1,6 +1,8 @@
 #include "format/ZipDirectory.h"
 #include "format/ZipEntryReader.h"
 #include "platform/StagedFile.h"
+#include "util/EngineFixtures.h"
+#include "util/FolderSnapshot.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,20 +27,6 @@ QByteArray MailText(int repeats)
 {
     return QByteArray("From: someone@example.org\nSubject: a note\n\nSee you at noon.\n")
         .repeated(repeats);
-}
-
-void WriteFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(data), data.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool Run(const QString& dir, const QString& program, const QStringList& args,
@@ -88,10 +76,12 @@ QString MakeArchive(const QString& maker, const QString& dir, QString& skip)
         return {};
     }
     QStringList names;
+    QMap<QString, QByteArray> files;
     for (const auto& [name, data] : Files()) {
-        WriteFile(dir + QLatin1Char('/') + name, data);
+        files.insert(name, data);
         names << name;
     }
+    WriteFiles(dir + QLatin1Char('/'), files);
     QStringList args;
     if (tool == QLatin1String("7z"))
         args << QStringLiteral("a") << QStringLiteral("-tzip") << QStringLiteral("-bd");
@@ -165,7 +155,7 @@ private slots:
             TStagedFile staged(target);
             reader.ExtractToStagedFile(i, staged, entry.Modified, std::nullopt);
             QVERIFY(staged.Commit());
-            QCOMPARE(ReadFile(target), zip.ExtractToMemory(i));
+            QCOMPARE(FileBytes(target), zip.ExtractToMemory(i));
             QCOMPARE(QFileInfo(target).lastModified().toUTC(), entry.Modified);
         }
     }
@@ -200,7 +190,7 @@ private slots:
             writer.AddData(QByteArray("second entry"), QStringLiteral("second"));
             writer.Close();
         }
-        QByteArray bytes = ReadFile(archive);
+        QByteArray bytes = FileBytes(archive);
         const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
         const quint32 compressed = qFromLittleEndian<quint32>(bytes.constData() + central + 20);
         const auto patch32 = [&](qsizetype at, quint32 value) {
@@ -220,7 +210,7 @@ private slots:
             qToLittleEndian<quint16>(0, bytes.data() + 8);
         if (damage == QLatin1String("overrun"))
             patch32(central + 20, compressed + quint32(bytes.size() - central));
-        WriteFile(archive, bytes);
+        WriteFiles(dir.path() + QLatin1Char('/'), {{QStringLiteral("d.kvb"), bytes}});
 
         const auto outcome = [](const auto& read) {
             try {
