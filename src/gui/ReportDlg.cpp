@@ -13,6 +13,22 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+namespace {
+
+// Whether every character takes the same width, so that the report's columns line up. Asked of
+// the glyphs: fontconfig does not mark every monospaced font as fixed pitch (Noto Sans Mono is
+// not), and a font that says so would then be replaced for nothing.
+bool ColumnsLineUp(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(QLatin1Char('i')) ==
+               metrics.horizontalAdvance(QLatin1Char('W')) &&
+           metrics.horizontalAdvance(QLatin1Char('.')) ==
+               metrics.horizontalAdvance(QLatin1Char('M'));
+}
+
+} // namespace
+
 TReportForm::TReportForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TReportForm"));
@@ -23,7 +39,7 @@ TReportForm::TReportForm(QWidget* parent) : QDialog(parent)
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    if (!QFontInfo(font).fixedPitch())
+    if (!ColumnsLineUp(font))
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     ReportMemo->setFont(font);
     const QFontMetrics metrics(font);

@@ -77,7 +77,10 @@ void TestEngineDialogs::reportFormShowsAndSavesTheReport()
     TReportForm& form = dlg.Form();
     QCOMPARE(form.ReportMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
     QVERIFY(form.ReportMemo->isReadOnly());
-    QVERIFY(QFontInfo(form.ReportMemo->font()).fixedPitch());
+    // The columns line up: every character as wide as the next.
+    const QFontMetrics metrics(form.ReportMemo->font());
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
+             metrics.horizontalAdvance(QLatin1Char('W')));
     QCOMPARE(form.ReportMemo->toPlainText(),
              QString(70, 'a') + QStringLiteral(" \n") + QString(20, 'b') + "\none\ntwo");
 
