@@ -47,8 +47,7 @@ private:
             StatFile(st, false);
             st->size = zip_uint64_t(m_bytesIn);
             st->comp_size = zip_uint64_t(
-                m_bytesOut +
-                (m_aesKeyBytes > 0 ? TWinZipAesEncryptor::Overhead(m_aesKeyBytes) : 0));
+                m_bytesOut + (m_aesKeyBytes > 0 ? TWinZipAesCipher::Overhead(m_aesKeyBytes) : 0));
             st->crc = m_crc;
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
         } else {
@@ -160,7 +159,7 @@ private:
     std::shared_ptr<TReadAheadPipeline> m_pipeline;
     int m_slot;
     const int m_aesKeyBytes;
-    std::shared_ptr<TWinZipAesEncryptor> m_aes;
+    std::shared_ptr<TWinZipAesCipher> m_aes;
     QByteArray m_extra; // salt and verifier, or the authentication code, still to hand out
     qsizetype m_extraOffset = 0;
     std::shared_ptr<TEntryPiece> m_current;

@@ -195,7 +195,7 @@ void TReadAheadPipeline::Submit(std::shared_ptr<TEntryPiece> piece, const TEntry
                 deflater.Deflate(piece->Input.Data(), piece->Input.Size(), piece->Dictionary.Data(),
                                  piece->Dictionary.Size(), level, piece->Last, piece->Output);
             if (encrypt) {
-                piece->Aes = std::make_shared<TWinZipAesEncryptor>(keyBytes, password);
+                piece->Aes = std::make_shared<TWinZipAesCipher>(keyBytes, password);
                 piece->Aes->Encrypt(piece->Output.Data(), piece->Output.Size());
             }
         } catch (const std::exception&) {

@@ -37,7 +37,7 @@ struct TEntryPiece
     quint32 Crc = 0;
     // The first piece of an encrypted entry: the entry's encryption, which has encrypted this
     // piece's output; the entry's later pieces are encrypted with it in order.
-    std::shared_ptr<TWinZipAesEncryptor> Aes;
+    std::shared_ptr<TWinZipAesCipher> Aes;
     bool Failed = false;
     std::mutex Mutex;
     std::condition_variable Ready;

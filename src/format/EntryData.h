@@ -18,6 +18,7 @@ struct TEntryExpectation
     QString Name; // for messages
     qint64 Size = 0;
     quint32 Crc = 0;
+    bool CheckCrc = true; // false where an authentication code stands in for the CRC
 };
 
 // read(buffer, capacity) gives the next stored bytes (0 at their end) or raises EZipError;
@@ -65,7 +66,7 @@ void InflateEntryData(Read&& read, const TEntryExpectation& entry, const TZipRea
         if (progress && !progress(done, entry.Size))
             throw EZipError::FromCode(ZIP_ER_CANCELLED, entry.Name);
     }
-    if (inflater.Crc() != entry.Crc)
+    if (entry.CheckCrc && inflater.Crc() != entry.Crc)
         throw EZipError::FromCode(ZIP_ER_CRC, entry.Name);
     // Whole and correct data that is shorter than the directory says: libzip lets it pass, but
     // the directory is damaged and the backup's test must say so.
@@ -93,7 +94,7 @@ void CopyStoredEntryData(Read&& read, const TEntryExpectation& entry,
         if (progress && !progress(done, entry.Size))
             throw EZipError::FromCode(ZIP_ER_CANCELLED, entry.Name);
     }
-    if (quint32(crc) != entry.Crc)
+    if (entry.CheckCrc && quint32(crc) != entry.Crc)
         throw EZipError::FromCode(ZIP_ER_CRC, entry.Name);
     if (done != entry.Size)
         throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);

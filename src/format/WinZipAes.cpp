@@ -55,7 +55,7 @@ TWinZipAesKeys DeriveWinZipAesKeys(int keyBytes, const QByteArray& password, con
     return keys;
 }
 
-TWinZipAesEncryptor::TWinZipAesEncryptor(int keyBytes, const QByteArray& password)
+TWinZipAesCipher::TWinZipAesCipher(int keyBytes, const QByteArray& password)
 {
     CheckKeyBytes(keyBytes);
     QByteArray salt(WinZipAesSaltSize(keyBytes), Qt::Uninitialized);
@@ -64,8 +64,7 @@ TWinZipAesEncryptor::TWinZipAesEncryptor(int keyBytes, const QByteArray& passwor
     Start(keyBytes, password, salt);
 }
 
-TWinZipAesEncryptor::TWinZipAesEncryptor(int keyBytes, const QByteArray& password,
-                                         const QByteArray& salt)
+TWinZipAesCipher::TWinZipAesCipher(int keyBytes, const QByteArray& password, const QByteArray& salt)
 {
     CheckKeyBytes(keyBytes);
     if (salt.size() != WinZipAesSaltSize(keyBytes))
@@ -73,13 +72,13 @@ TWinZipAesEncryptor::TWinZipAesEncryptor(int keyBytes, const QByteArray& passwor
     Start(keyBytes, password, salt);
 }
 
-TWinZipAesEncryptor::~TWinZipAesEncryptor()
+TWinZipAesCipher::~TWinZipAesCipher()
 {
     EVP_CIPHER_CTX_free(m_cipher);
     EVP_MAC_CTX_free(m_mac);
 }
 
-void TWinZipAesEncryptor::Start(int keyBytes, const QByteArray& password, const QByteArray& salt)
+void TWinZipAesCipher::Start(int keyBytes, const QByteArray& password, const QByteArray& salt)
 {
     TWinZipAesKeys keys = DeriveWinZipAesKeys(keyBytes, password, salt);
     // The contexts keep what they need; no copy of the keys outlives the set-up.
@@ -112,11 +111,28 @@ void TWinZipAesEncryptor::Start(int keyBytes, const QByteArray& password, const 
         throw std::runtime_error("HMAC set-up failed");
 }
 
-void TWinZipAesEncryptor::Encrypt(char* data, qsizetype size)
+void TWinZipAesCipher::Encrypt(char* data, qsizetype size)
+{
+    ApplyKeystream(data, size);
+    Authenticate(data, size);
+}
+
+void TWinZipAesCipher::Decrypt(char* data, qsizetype size)
+{
+    Authenticate(data, size);
+    ApplyKeystream(data, size);
+}
+
+void TWinZipAesCipher::Authenticate(const char* ciphertext, qsizetype size)
+{
+    if (size > 0 && EVP_MAC_update(m_mac, reinterpret_cast<const unsigned char*>(ciphertext),
+                                   size_t(size)) != 1)
+        throw std::runtime_error("HMAC failed");
+}
+
+void TWinZipAesCipher::ApplyKeystream(char* data, qsizetype size)
 {
     unsigned char stream[kBatchBlocks * kBlock];
-    const char* const ciphertext = data;
-    const qsizetype total = size;
     while (size > 0) {
         // The keystream from the block that holds m_offset on; the counter of block n is n + 1.
         const quint64 firstBlock = m_offset / kBlock;
@@ -143,12 +159,9 @@ void TWinZipAesEncryptor::Encrypt(char* data, qsizetype size)
         size -= n;
         m_offset += quint64(n);
     }
-    if (total > 0 && EVP_MAC_update(m_mac, reinterpret_cast<const unsigned char*>(ciphertext),
-                                    size_t(total)) != 1)
-        throw std::runtime_error("HMAC failed");
 }
 
-std::array<char, kWinZipAesAuthCodeSize> TWinZipAesEncryptor::Finish()
+std::array<char, kWinZipAesAuthCodeSize> TWinZipAesCipher::Finish()
 {
     unsigned char mac[EVP_MAX_MD_SIZE];
     size_t length = 0;

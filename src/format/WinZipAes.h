@@ -36,23 +36,27 @@ struct TWinZipAesKeys
 TWinZipAesKeys DeriveWinZipAesKeys(int keyBytes, const QByteArray& password,
                                    const QByteArray& salt);
 
-// Encrypts one entry's data, front to back, in any number of calls. Not thread-safe, but it may
-// pass from one thread to another between calls (the caller orders them).
-class TWinZipAesEncryptor
+// Encrypts or decrypts one entry's data, front to back, in any number of calls. Not
+// thread-safe, but it may pass from one thread to another between calls (the caller orders
+// them).
+class TWinZipAesCipher
 {
 public:
     // Derives the keys for a fresh random salt. Raises std::runtime_error when libcrypto fails.
-    TWinZipAesEncryptor(int keyBytes, const QByteArray& password);
-    // With the salt given (it must be WinZipAesSaltSize(keyBytes) long); for tests.
-    TWinZipAesEncryptor(int keyBytes, const QByteArray& password, const QByteArray& salt);
-    ~TWinZipAesEncryptor();
-    TWinZipAesEncryptor(const TWinZipAesEncryptor&) = delete;
-    TWinZipAesEncryptor& operator=(const TWinZipAesEncryptor&) = delete;
+    TWinZipAesCipher(int keyBytes, const QByteArray& password);
+    // With the salt given (it must be WinZipAesSaltSize(keyBytes) long): an entry's own, to
+    // decrypt it, or a fixed one for tests.
+    TWinZipAesCipher(int keyBytes, const QByteArray& password, const QByteArray& salt);
+    ~TWinZipAesCipher();
+    TWinZipAesCipher(const TWinZipAesCipher&) = delete;
+    TWinZipAesCipher& operator=(const TWinZipAesCipher&) = delete;
 
     // Salt and password verifier: what precedes the ciphertext.
     const QByteArray& Header() const { return m_header; }
     // Encrypts the next size bytes of the entry's data in place.
     void Encrypt(char* data, qsizetype size);
+    // Decrypts the next size bytes of the entry's ciphertext in place.
+    void Decrypt(char* data, qsizetype size);
     // The authentication code over all ciphertext so far; ends the entry.
     std::array<char, kWinZipAesAuthCodeSize> Finish();
     // Bytes the encryption adds to the compressed data.
@@ -63,6 +67,8 @@ public:
 
 private:
     void Start(int keyBytes, const QByteArray& password, const QByteArray& salt);
+    void ApplyKeystream(char* data, qsizetype size);
+    void Authenticate(const char* ciphertext, qsizetype size);
 
     evp_cipher_ctx_st* m_cipher = nullptr;
     evp_mac_ctx_st* m_mac = nullptr;

@@ -21,6 +21,7 @@ constexpr qint64 kCentralSize = 46;
 constexpr qint64 kMaxComment = 0xFFFF;
 constexpr quint16 kZip64Field = 0x0001;
 constexpr quint16 kUnicodeNameField = 0x7075;
+constexpr quint16 kAesField = 0x9901;
 constexpr quint16 kUtf8Flag = 1 << 11;
 constexpr quint16 kEncryptedFlag = 1 << 0;
 constexpr quint16 kAesMethod = 99;
@@ -47,10 +48,12 @@ bool IsAscii(const char* p, qint64 n)
     return std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; });
 }
 
-// Takes the ZIP64 values of a directory record from its extra fields: only those whose
-// 32-bit field is saturated are there, in this order. False when one that is needed is not.
-bool ApplyZip64(const char* extra, qint64 extraSize, TZipDirectory::TEntry& entry,
-                bool& unicodeName)
+// Takes what the extra fields of a directory record add to it: the ZIP64 values (only those
+// whose 32-bit field is saturated are there, in this order) and the WinZip AES parameters, and
+// tells whether the record has a Unicode name field. False when a ZIP64 value that is needed is
+// not there.
+bool ApplyExtraFields(const char* extra, qint64 extraSize, TZipDirectory::TEntry& entry,
+                      bool& unicodeName)
 {
     const bool needSize = entry.Size == 0xFFFFFFFF;
     const bool needCompressed = entry.CompressedSize == 0xFFFFFFFF;
@@ -64,6 +67,12 @@ bool ApplyZip64(const char* extra, qint64 extraSize, TZipDirectory::TEntry& entr
             break;
         if (id == kUnicodeNameField)
             unicodeName = true;
+        if (id == kAesField && size >= 7 && field[2] == 'A' && field[3] == 'E' && field[4] >= 1 &&
+            field[4] <= 3) {
+            entry.AesKeyBytes = quint8(8 + 8 * field[4]);
+            entry.AesCrcRecorded = Le16(field) == 1;
+            entry.AesMethod = Le16(field + 5);
+        }
         if (id == kZip64Field && !applied) {
             qint64 used = 0;
             const auto take = [&](quint64& value) {
@@ -192,7 +201,7 @@ bool TZipDirectory::ReadOwn(const QString& path)
         entry.LocalHeaderOffset = Le32(r + 42);
         entry.Encrypted = (entry.Flags & kEncryptedFlag) != 0 || entry.Method == kAesMethod;
         bool unicodeName = false;
-        if (!ApplyZip64(r + kCentralSize + nameSize, extraSize, entry, unicodeName))
+        if (!ApplyExtraFields(r + kCentralSize + nameSize, extraSize, entry, unicodeName))
             return false;
         entry.PlainName =
             (entry.Flags & kUtf8Flag) != 0 || (!unicodeName && IsAscii(r + kCentralSize, nameSize));

@@ -30,6 +30,12 @@ public:
         bool Encrypted = false;
         // The stored name reads the same whatever the reader guesses of its encoding.
         bool PlainName = false;
+        // WinZip AES: the key length (16, 24 or 32; 0 for other entries), the method the
+        // data was compressed with before it was encrypted, and whether the CRC is recorded
+        // (AE-1; AE-2 entries leave it 0 and count on the authentication code alone).
+        quint8 AesKeyBytes = 0;
+        bool AesCrcRecorded = false;
+        quint16 AesMethod = 0;
     };
 
     // Reads the directory of the file at path. Where the file holds what this reader does not

@@ -1,6 +1,7 @@
 #include "format/ZipEntryReader.h"
 
 #include "format/EntryData.h"
+#include "format/WinZipAes.h"
 #include "platform/FileReadAt.h"
 
 #include <QtEndian>
@@ -12,6 +13,7 @@ namespace {
 constexpr quint32 kLocalSignature = 0x04034b50;
 constexpr quint64 kLocalSize = 30;
 constexpr quint16 kEncryptedFlag = 1 << 0;
+constexpr quint16 kAesMethod = 99;
 // Room read for the local header's name and extra fields beyond its fixed part, with the
 // first of the data, so that a small entry takes a single read.
 constexpr quint64 kHeaderGuess = 512;
@@ -41,12 +43,19 @@ std::optional<QString> TZipEntryReader::PasswordFor(qint64 index,
     return m_directory.At(index).Encrypted ? password : std::nullopt;
 }
 
-std::optional<TZipEntryReader::TLocated> TZipEntryReader::Locate(qint64 index) const
+std::optional<TZipEntryReader::TLocated>
+TZipEntryReader::Locate(qint64 index, const std::optional<QString>& password) const
 {
     const TZipDirectory::TEntry& entry = m_directory.At(index);
+    // Encrypted entries are read here only with WinZip AES and a password; without one,
+    // libzip says that one is needed.
+    const bool aes = entry.Encrypted && entry.Method == kAesMethod && entry.AesKeyBytes > 0 &&
+                     password.has_value();
+    const quint16 packing = aes ? entry.AesMethod : entry.Method;
     const bool method =
-        entry.Method == ZIP_CM_STORE || (entry.Method == ZIP_CM_DEFLATE && TRawInflater::Enabled());
-    if (!entry.Located || entry.Encrypted || !method)
+        packing == ZIP_CM_STORE || (packing == ZIP_CM_DEFLATE && TRawInflater::Enabled());
+    if (!entry.Located || (entry.Encrypted && !aes) || !method ||
+        (aes && entry.CompressedSize < quint64(TWinZipAesCipher::Overhead(entry.AesKeyBytes))))
         return std::nullopt;
     if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
@@ -63,7 +72,7 @@ std::optional<TZipEntryReader::TLocated> TZipEntryReader::Locate(qint64 index) c
     const char* header = m_head.constData();
     if (qFromLittleEndian<quint32>(header) != kLocalSignature ||
         qFromLittleEndian<quint16>(header + 8) != entry.Method ||
-        (qFromLittleEndian<quint16>(header + 6) & kEncryptedFlag) != 0)
+        ((qFromLittleEndian<quint16>(header + 6) & kEncryptedFlag) != 0) != entry.Encrypted)
         return std::nullopt;
     const quint64 dataOffset = kLocalSize + qFromLittleEndian<quint16>(header + 26) +
                                qFromLittleEndian<quint16>(header + 28);
@@ -76,20 +85,23 @@ std::optional<TZipEntryReader::TLocated> TZipEntryReader::Locate(qint64 index) c
 }
 
 void TZipEntryReader::ReadLocated(qint64 index, const TLocated& located,
+                                  const std::optional<QString>& password,
                                   const TZipReadProgress& progress, const TZipDataSink& sink) const
 {
     const TZipDirectory::TEntry& entry = m_directory.At(index);
     const quint64 dataOffset = located.DataOffset;
+    const int keyBytes = entry.Method == kAesMethod ? entry.AesKeyBytes : 0;
     const TEntryExpectation expected{
         QString::fromUtf8(m_head.constData() + kLocalSize, located.NameSize),
-        qint64(std::min<quint64>(entry.Size, INT64_MAX)), entry.Crc};
+        qint64(std::min<quint64>(entry.Size, INT64_MAX)), entry.Crc,
+        keyBytes == 0 || entry.AesCrcRecorded};
     // First what came with the header, then the rest from the file.
     const char* held = m_head.constData() + dataOffset;
     qint64 inHead =
         qint64(std::min<quint64>(quint64(m_head.size()) - dataOffset, entry.CompressedSize));
     quint64 next = entry.LocalHeaderOffset + dataOffset + quint64(inHead);
     quint64 remaining = entry.CompressedSize - quint64(inHead);
-    const auto read = [&](char* buffer, qint64 capacity) -> qint64 {
+    const auto readStored = [&](char* buffer, qint64 capacity) -> qint64 {
         if (inHead > 0) {
             const qint64 n = std::min(capacity, inHead);
             memcpy(buffer, held, size_t(n));
@@ -104,17 +116,70 @@ void TZipEntryReader::ReadLocated(qint64 index, const TLocated& located,
         remaining -= quint64(n);
         return n;
     };
-    if (entry.Method == ZIP_CM_STORE)
-        CopyStoredEntryData(read, expected, progress, sink);
-    else
-        InflateEntryData(read, expected, progress, sink);
+    const auto unpack = [&](const auto& read) {
+        if ((keyBytes > 0 ? entry.AesMethod : entry.Method) == ZIP_CM_STORE)
+            CopyStoredEntryData(read, expected, progress, sink);
+        else
+            InflateEntryData(read, expected, progress, sink);
+    };
+    if (keyBytes == 0) {
+        unpack(readStored);
+        return;
+    }
+
+    // Salt and password verifier, the ciphertext, then its authentication code; Locate made
+    // sure that the entry is long enough for them.
+    const auto readExactly = [&](char* buffer, qint64 size) {
+        for (qint64 done = 0; done < size;) {
+            const qint64 n = readStored(buffer + done, size - done);
+            if (n == 0)
+                throw EZipError::FromCode(ZIP_ER_INCONS, expected.Name);
+            done += n;
+        }
+    };
+    const int saltSize = WinZipAesSaltSize(keyBytes);
+    QByteArray header(saltSize + kWinZipAesVerifierSize, Qt::Uninitialized);
+    readExactly(header.data(), header.size());
+    TWinZipAesCipher cipher(keyBytes, password.value_or(QString()).toUtf8(), header.left(saltSize));
+    if (cipher.Header() != header)
+        throw EZipError::FromCode(ZIP_ER_WRONGPASSWD, expected.Name);
+    qint64 ciphertext =
+        qint64(entry.CompressedSize) - qint64(header.size()) - kWinZipAesAuthCodeSize;
+    const auto readDecrypted = [&](char* buffer, qint64 capacity) -> qint64 {
+        const qint64 n = readStored(buffer, std::min(capacity, ciphertext));
+        cipher.Decrypt(buffer, n);
+        ciphertext -= n;
+        return n;
+    };
+    // The code covers all of the ciphertext, which may go on past the end of the deflate
+    // stream.
+    const auto authentic = [&] {
+        thread_local QByteArray rest(kZipChunkSize, Qt::Uninitialized);
+        while (readDecrypted(rest.data(), rest.size()) > 0) {
+        }
+        std::array<char, kWinZipAesAuthCodeSize> stored{};
+        readExactly(stored.data(), qint64(stored.size()));
+        return cipher.Finish() == stored;
+    };
+    try {
+        unpack(readDecrypted);
+    } catch (const EZipError& e) {
+        // Changed ciphertext decrypts to garbage that fails in any way: the code names the
+        // cause, as libzip does.
+        if (!e.IsCancelled() && !e.IsWrongPassword() && e.ZipErrorCode() != ZIP_ER_WRITE &&
+            !authentic())
+            throw EZipError::FromCode(ZIP_ER_CRC, expected.Name);
+        throw;
+    }
+    if (!authentic())
+        throw EZipError::FromCode(ZIP_ER_CRC, expected.Name);
 }
 
 void TZipEntryReader::TestEntry(qint64 index, const std::optional<QString>& password,
                                 const TZipReadProgress& progress) const
 {
-    if (const std::optional<TLocated> located = Locate(index)) {
-        ReadLocated(index, *located, progress, [](const char*, qint64) {});
+    if (const std::optional<TLocated> located = Locate(index, password)) {
+        ReadLocated(index, *located, password, progress, [](const char*, qint64) {});
         return;
     }
     Zip().TestEntry(index, PasswordFor(index, password), progress);
@@ -125,9 +190,9 @@ void TZipEntryReader::ExtractToStagedFile(qint64 index, TStagedFile& staged,
                                           const std::optional<QString>& password,
                                           const TZipReadProgress& progress) const
 {
-    if (const std::optional<TLocated> located = Locate(index)) {
+    if (const std::optional<TLocated> located = Locate(index, password)) {
         WriteStagedEntry(staged, modified, false, [&](const TZipDataSink& sink) {
-            ReadLocated(index, *located, progress, sink);
+            ReadLocated(index, *located, password, progress, sink);
         });
         return;
     }

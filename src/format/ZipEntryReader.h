@@ -10,11 +10,12 @@
 #include <optional>
 
 // Reads entries of one ZIP file for one thread. An entry that the directory locates and that is
-// stored or deflated without encryption is read straight from the file: no per-entry set-up,
-// and nothing of the directory held beyond the shared TZipDirectory. Any other entry, and one
-// whose local header does not agree with the directory, goes through a libzip handle of the
-// reader's own, opened when first needed, so that libzip has the last word on such data.
-// Either way the data meets the same checks of size and CRC.
+// stored or deflated, plainly or with WinZip AES (given the password), is read straight from
+// the file: no per-entry set-up, and nothing of the directory held beyond the shared
+// TZipDirectory. Any other entry, and one whose local header does not agree with the
+// directory, goes through a libzip handle of the reader's own, opened when first needed, so
+// that libzip has the last word on such data. Either way the data meets the same checks of
+// size, CRC and authentication code.
 class TZipEntryReader
 {
 public:
@@ -25,7 +26,10 @@ public:
     TZipEntryReader& operator=(const TZipEntryReader&) = delete;
 
     // Whether the entry is read straight from the file (false: through libzip).
-    bool ReadsDirectly(qint64 index) const { return Locate(index).has_value(); }
+    bool ReadsDirectly(qint64 index, const std::optional<QString>& password = {}) const
+    {
+        return Locate(index, password).has_value();
+    }
     // password is used for encrypted entries only.
     void TestEntry(qint64 index, const std::optional<QString>& password,
                    const TZipReadProgress& progress = {}) const;
@@ -42,9 +46,9 @@ private:
     };
     // Where the entry's data begins, when it can be read straight from the file; its local
     // header and the first of its data are then in m_head.
-    std::optional<TLocated> Locate(qint64 index) const;
-    void ReadLocated(qint64 index, const TLocated& located, const TZipReadProgress& progress,
-                     const TZipDataSink& sink) const;
+    std::optional<TLocated> Locate(qint64 index, const std::optional<QString>& password) const;
+    void ReadLocated(qint64 index, const TLocated& located, const std::optional<QString>& password,
+                     const TZipReadProgress& progress, const TZipDataSink& sink) const;
     const TZipReader& Zip() const;
     std::optional<QString> PasswordFor(qint64 index, const std::optional<QString>& password) const;
 

@@ -149,7 +149,7 @@ private slots:
 
         // Calls that end inside a counter block must continue the keystream there.
         for (const QList<int>& cuts : {QList<int>{37}, QList<int>{5, 16, 0, 3, 13}}) {
-            TWinZipAesEncryptor encryptor(keyBytes, password, Salt(keyBytes));
+            TWinZipAesCipher encryptor(keyBytes, password, Salt(keyBytes));
             QCOMPARE(encryptor.Header().toHex(), Salt(keyBytes).toHex() + verifier);
             QByteArray data = Plain();
             qsizetype at = 0;
@@ -167,8 +167,8 @@ private slots:
     // Entries that shared a salt would share the keystream.
     void everyEncryptorDrawsItsOwnSalt()
     {
-        const TWinZipAesEncryptor first(32, "password");
-        const TWinZipAesEncryptor second(32, "password");
+        const TWinZipAesCipher first(32, "password");
+        const TWinZipAesCipher second(32, "password");
         QCOMPARE(first.Header().size(), WinZipAesSaltSize(32) + kWinZipAesVerifierSize);
         QVERIFY(first.Header().left(WinZipAesSaltSize(32)) !=
                 second.Header().left(WinZipAesSaltSize(32)));
@@ -176,9 +176,8 @@ private slots:
         QCOMPARE(DeriveWinZipAesKeys(32, "password", first.Header().left(WinZipAesSaltSize(32)))
                      .Verifier.toHex(),
                  first.Header().mid(WinZipAesSaltSize(32)).toHex());
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, TWinZipAesEncryptor(20, "password"));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 TWinZipAesEncryptor(16, "password", Salt(32)));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, TWinZipAesCipher(20, "password"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, TWinZipAesCipher(16, "password", Salt(32)));
     }
 
     // libzip takes the encrypted data as it is, marks the entry, and reads it back with the
@@ -206,7 +205,7 @@ private slots:
             writer.SetCompressionLevel(6);
             writer.SetEncryption(TZipEncryption(encryption), kPassword);
             auto* state = new TEncryptedSource;
-            TWinZipAesEncryptor encryptor(writer.AesKeyBytes(), writer.PasswordBytes());
+            TWinZipAesCipher encryptor(writer.AesKeyBytes(), writer.PasswordBytes());
             QByteArray deflated = RawDeflate(data);
             QVERIFY(!deflated.isEmpty());
             encryptor.Encrypt(deflated.data(), deflated.size());

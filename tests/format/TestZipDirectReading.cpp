@@ -245,37 +245,113 @@ private slots:
         }
     }
 
-    // Encrypted entries go through libzip with the password; the others beside them do not.
-    void encryptedEntriesGoThroughLibzip()
+    // WinZip AES entries are decrypted here, given the password, and must read as libzip reads
+    // them: the same data, a wrong password as a wrong password, damage as damage. Without a
+    // password, and for traditional encryption, libzip reads them.
+    void encryptedEntries_data()
     {
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("AES-256") << "aes256"
+                                 << "gëheim" << true;
+        QTest::newRow("AES-192") << "aes192"
+                                 << "gëheim" << true;
+        QTest::newRow("AES-128, stored") << "aes128 stored"
+                                         << "gëheim" << true;
+        // 7-Zip takes a password beyond ASCII only in a matching locale.
+        QTest::newRow("7-Zip, AES-256") << "7z"
+                                        << "SECRET" << true;
+        QTest::newRow("traditional") << "pkware"
+                                     << "gëheim" << false;
+    }
+    void encryptedEntries()
+    {
+        QFETCH(QString, maker);
+        QFETCH(QString, password);
+        QFETCH(bool, direct);
         QTemporaryDir dir;
-        const QString archive = dir.filePath("p.kvb");
-        {
+        const QString archive = dir.filePath("p.zip");
+        // Small, one piece, and larger than a chunk, compressible and not; then a plain one.
+        const QList<QByteArray> data = {MailText(2), MailText(3000) + Noise(150000, 5),
+                                        QByteArray()};
+        if (maker == QLatin1String("7z")) {
+            if (QStandardPaths::findExecutable(QStringLiteral("7z")).isEmpty())
+                QSKIP("7z is not installed (scripts/setup installs it)");
+            QMap<QString, QByteArray> files;
+            for (int i = 0; i < data.size(); ++i)
+                files.insert(QStringLiteral("e%1").arg(i), data[i]);
+            WriteFiles(dir.path() + QLatin1Char('/'), files);
+            QVERIFY(Run(dir.path(), QStringLiteral("7z"),
+                        {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"),
+                         QStringLiteral("-mem=AES256"), QStringLiteral("-p") + password,
+                         QStringLiteral("p.zip"), QStringLiteral("e0"), QStringLiteral("e1"),
+                         QStringLiteral("e2")}));
+        } else {
             TZipWriter writer;
             writer.Create(archive);
-            writer.AddData(MailText(100), QStringLiteral("open"));
-            writer.SetEncryption(TZipEncryption::Aes256, QStringLiteral("SECRET"));
-            writer.AddData(MailText(200), QStringLiteral("locked"));
+            writer.SetCompressionLevel(maker.endsWith(QLatin1String("stored")) ? 0 : 6);
+            writer.SetEncryption(
+                maker.startsWith(QLatin1String("aes256"))   ? TZipEncryption::Aes256
+                : maker.startsWith(QLatin1String("aes192")) ? TZipEncryption::Aes192
+                : maker.startsWith(QLatin1String("aes128")) ? TZipEncryption::Aes128
+                                                            : TZipEncryption::TraditionalPkware,
+                password);
+            for (int i = 0; i < data.size(); ++i)
+                writer.AddData(data[i], QStringLiteral("e%1").arg(i));
+            writer.SetEncryption(TZipEncryption::None, QString());
+            writer.AddData(MailText(10), QStringLiteral("plain"));
             writer.Close();
         }
         TZipReader zip;
         zip.Open(archive);
         TZipDirectory directory;
         directory.Read(archive);
-        QVERIFY(!directory.At(0).Encrypted);
-        QVERIFY(directory.At(1).Encrypted);
         TZipEntryReader reader(archive, directory);
-        QVERIFY(reader.ReadsDirectly(0));
-        QVERIFY(!reader.ReadsDirectly(1));
-        const std::optional<QString> password(QStringLiteral("SECRET"));
-        reader.TestEntry(0, password);
-        reader.TestEntry(1, password);
-        try {
-            reader.TestEntry(1, QStringLiteral("wrong"));
-            QFAIL("a wrong password passed");
-        } catch (const EZipError& e) {
-            QVERIFY2(e.IsWrongPassword(), e.what());
+        for (int i = 0; i < data.size(); ++i) {
+            QVERIFY(directory.At(i).Encrypted);
+            QCOMPARE(reader.ReadsDirectly(i, password), direct);
+            QVERIFY(!reader.ReadsDirectly(i));
+            reader.TestEntry(i, password);
+            const QString target = dir.filePath(QStringLiteral("out/%1").arg(i));
+            TStagedFile staged(target);
+            reader.ExtractToStagedFile(i, staged, QDateTime(), password);
+            QVERIFY(staged.Commit());
+            QCOMPARE(FileBytes(target), data[i]);
+            try {
+                reader.TestEntry(i, QStringLiteral("wrong"));
+                QFAIL("a wrong password passed");
+            } catch (const EZipError& e) {
+                QVERIFY2(e.IsWrongPassword(), e.what());
+            }
         }
+        if (maker != QLatin1String("7z"))
+            QVERIFY(reader.ReadsDirectly(data.size(), password));
+
+        // A byte of the large entry's ciphertext changed: its authentication code tells. (libzip
+        // cannot be asked for comparison: it reports a wrong code as a wrong CRC, which entries
+        // without a CRC (AE-2, as 7-Zip writes them) always have.)
+        QByteArray bytes = FileBytes(archive);
+        const qsizetype at = bytes.indexOf("e1") + 2 + 200;
+        bytes[at] = char(bytes[at] ^ 0x01);
+        WriteFiles(dir.path() + QLatin1Char('/'), {{QStringLiteral("p.zip"), bytes}});
+        const auto outcome = [](const auto& read) {
+            try {
+                read();
+                return -1;
+            } catch (const EZipError& e) {
+                return e.ZipErrorCode();
+            }
+        };
+        TZipDirectory damagedDirectory;
+        damagedDirectory.Read(archive);
+        TZipEntryReader damaged(archive, damagedDirectory);
+        TZipReader damagedZip;
+        damagedZip.Open(archive);
+        const int expected =
+            direct ? int(ZIP_ER_CRC) : outcome([&] { damagedZip.TestEntry(1, password); });
+        QVERIFY(expected != -1);
+        QCOMPARE(outcome([&] { damaged.TestEntry(1, password); }), expected);
     }
 };
 
