@@ -5,10 +5,12 @@
 // before it reaches the sink; a short, damaged or wrongly summed entry fails as libzip fails it.
 
 #include "format/RawInflate.h"
+#include "format/WinZipAes.h"
 #include "format/ZipArchive.h"
 
 #include <QByteArray>
-#include <zlib.h>
+#include <array>
+#include <isa-l/crc.h>
 
 constexpr qint64 kZipChunkSize = 64 * 1024;
 
@@ -81,7 +83,7 @@ void CopyStoredEntryData(Read&& read, const TEntryExpectation& entry,
 {
     thread_local QByteArray buffer(kZipChunkSize, Qt::Uninitialized);
     qint64 done = 0;
-    uLong crc = crc32(0, nullptr, 0);
+    quint32 crc = 0;
     for (;;) {
         const qint64 n = read(buffer.data(), qint64(buffer.size()));
         if (n == 0)
@@ -89,13 +91,84 @@ void CopyStoredEntryData(Read&& read, const TEntryExpectation& entry,
         done += n;
         if (done > entry.Size)
             throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.constData()), size_t(n));
+        crc = crc32_gzip_refl(crc, reinterpret_cast<const quint8*>(buffer.constData()), quint64(n));
         sink(buffer.constData(), n);
         if (progress && !progress(done, entry.Size))
             throw EZipError::FromCode(ZIP_ER_CANCELLED, entry.Name);
     }
-    if (entry.CheckCrc && quint32(crc) != entry.Crc)
+    if (entry.CheckCrc && crc != entry.Crc)
         throw EZipError::FromCode(ZIP_ER_CRC, entry.Name);
     if (done != entry.Size)
         throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
+}
+
+// Stored or deflated as the entry's method says.
+template <typename Read, typename Sink>
+void UnpackEntryData(Read&& read, quint16 method, const TEntryExpectation& entry,
+                     const TZipReadProgress& progress, Sink&& sink)
+{
+    if (method == ZIP_CM_STORE)
+        CopyStoredEntryData(read, entry, progress, sink);
+    else
+        InflateEntryData(read, entry, progress, sink);
+}
+
+// An entry encrypted with WinZip AES, whose stored bytes (storedSize of them, at least
+// TWinZipAesCipher::Overhead) are its salt, password verifier, ciphertext and authentication
+// code; method is how the data was packed before it was encrypted (stored or deflated). A wrong
+// password fails as libzip fails it. The code is checked whatever the ciphertext decrypted to,
+// and a wrong one fails the entry with a CRC error, as libzip says, even where the decrypted
+// data failed first.
+template <typename Read, typename Sink>
+void DecryptWinZipAesEntryData(Read&& readStored, qint64 storedSize, int keyBytes, quint16 method,
+                               const QString& password, const TEntryExpectation& entry,
+                               const TZipReadProgress& progress, Sink&& sink)
+{
+    const auto readExactly = [&](char* buffer, qint64 size) {
+        for (qint64 done = 0; done < size;) {
+            const qint64 n = readStored(buffer + done, size - done);
+            if (n == 0)
+                throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
+            done += n;
+        }
+    };
+    const int saltSize = WinZipAesSaltSize(keyBytes);
+    QByteArray header(saltSize + kWinZipAesVerifierSize, Qt::Uninitialized);
+    qint64 ciphertext = storedSize - qint64(header.size()) - kWinZipAesAuthCodeSize;
+    if (ciphertext < 0)
+        throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
+    readExactly(header.data(), header.size());
+    TWinZipAesCipher cipher(keyBytes, password.toUtf8(), header.left(saltSize));
+    if (cipher.Header() != header)
+        throw EZipError::FromCode(ZIP_ER_WRONGPASSWD, entry.Name);
+    const auto readDecrypted = [&](char* buffer, qint64 capacity) -> qint64 {
+        const qint64 n = readStored(buffer, std::min(capacity, ciphertext));
+        cipher.Decrypt(buffer, n);
+        ciphertext -= n;
+        return n;
+    };
+    // The code covers all of the ciphertext, which may go on past the end of the deflate
+    // stream.
+    const auto authentic = [&] {
+        thread_local QByteArray rest(kZipChunkSize, Qt::Uninitialized);
+        qint64 n = 0;
+        while ((n = readDecrypted(rest.data(), rest.size())) > 0) {
+        }
+        if (ciphertext > 0)
+            throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name); // the stored bytes ran out
+        std::array<char, kWinZipAesAuthCodeSize> stored{};
+        readExactly(stored.data(), qint64(stored.size()));
+        return cipher.Finish() == stored;
+    };
+    try {
+        UnpackEntryData(readDecrypted, method, entry, progress, sink);
+    } catch (const EZipError& e) {
+        // Changed ciphertext decrypts to garbage that may fail in any way: the code tells
+        // the cause. A stop, or a sink that cannot write, is no damage.
+        if (!e.IsCancelled() && e.ZipErrorCode() != ZIP_ER_WRITE && !authentic())
+            throw EZipError::FromCode(ZIP_ER_CRC, entry.Name);
+        throw;
+    }
+    if (!authentic())
+        throw EZipError::FromCode(ZIP_ER_CRC, entry.Name);
 }

@@ -31,6 +31,20 @@ QString ErrorText(const zip_error_t* error)
     return text;
 }
 
+int AesKeyBytesOf(uint16_t encryptionMethod)
+{
+    switch (encryptionMethod) {
+    case ZIP_EM_AES_128:
+        return 16;
+    case ZIP_EM_AES_192:
+        return 24;
+    case ZIP_EM_AES_256:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
 QString Context(const QString& what, const QString& detail)
 {
     return detail.isEmpty() ? what : what + QLatin1String(": ") + detail;
@@ -253,6 +267,26 @@ void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& password,
                            const TZipReadProgress& progress, Sink&& sink) const
 {
     const TZipEntry entry = Entry(index);
+    const int aesKeyBytes = AesKeyBytesOf(entry.EncryptionMethod);
+    if (aesKeyBytes > 0 && password &&
+        (entry.CompressionMethod == ZIP_CM_STORE || entry.CompressionMethod == ZIP_CM_DEFLATE)) {
+        // Decrypted here rather than by libzip, which reports a wrong authentication code as a
+        // CRC error and so cannot be told from the missing CRC of an AE-2 entry.
+        ZipFileHandle raw(zip_fopen_index(m_archive.get(), zip_uint64_t(index), ZIP_FL_ENCRYPTED));
+        if (!raw)
+            throw EZipError::FromError(zip_get_error(m_archive.get()), entry.Name);
+        const auto read = [&](char* buffer, qint64 capacity) {
+            const zip_int64_t n = zip_fread(raw.get(), buffer, zip_uint64_t(capacity));
+            if (n < 0)
+                throw EZipError::FromError(zip_file_get_error(raw.get()), entry.Name);
+            return qint64(n);
+        };
+        // An AE-2 entry records no CRC (0); the code stands in for it.
+        DecryptWinZipAesEntryData(read, entry.CompressedSize, aesKeyBytes, entry.CompressionMethod,
+                                  *password, {entry.Name, entry.Size, entry.Crc, entry.Crc != 0},
+                                  progress, sink);
+        return;
+    }
     if (entry.CompressionMethod == ZIP_CM_DEFLATE && !entry.IsEncrypted() &&
         TRawInflater::Enabled()) {
         ZipFileHandle raw(zip_fopen_index(m_archive.get(), zip_uint64_t(index), ZIP_FL_COMPRESSED));

@@ -116,63 +116,12 @@ void TZipEntryReader::ReadLocated(qint64 index, const TLocated& located,
         remaining -= quint64(n);
         return n;
     };
-    const auto unpack = [&](const auto& read) {
-        if ((keyBytes > 0 ? entry.AesMethod : entry.Method) == ZIP_CM_STORE)
-            CopyStoredEntryData(read, expected, progress, sink);
-        else
-            InflateEntryData(read, expected, progress, sink);
-    };
-    if (keyBytes == 0) {
-        unpack(readStored);
-        return;
-    }
-
-    // Salt and password verifier, the ciphertext, then its authentication code; Locate made
-    // sure that the entry is long enough for them.
-    const auto readExactly = [&](char* buffer, qint64 size) {
-        for (qint64 done = 0; done < size;) {
-            const qint64 n = readStored(buffer + done, size - done);
-            if (n == 0)
-                throw EZipError::FromCode(ZIP_ER_INCONS, expected.Name);
-            done += n;
-        }
-    };
-    const int saltSize = WinZipAesSaltSize(keyBytes);
-    QByteArray header(saltSize + kWinZipAesVerifierSize, Qt::Uninitialized);
-    readExactly(header.data(), header.size());
-    TWinZipAesCipher cipher(keyBytes, password.value_or(QString()).toUtf8(), header.left(saltSize));
-    if (cipher.Header() != header)
-        throw EZipError::FromCode(ZIP_ER_WRONGPASSWD, expected.Name);
-    qint64 ciphertext =
-        qint64(entry.CompressedSize) - qint64(header.size()) - kWinZipAesAuthCodeSize;
-    const auto readDecrypted = [&](char* buffer, qint64 capacity) -> qint64 {
-        const qint64 n = readStored(buffer, std::min(capacity, ciphertext));
-        cipher.Decrypt(buffer, n);
-        ciphertext -= n;
-        return n;
-    };
-    // The code covers all of the ciphertext, which may go on past the end of the deflate
-    // stream.
-    const auto authentic = [&] {
-        thread_local QByteArray rest(kZipChunkSize, Qt::Uninitialized);
-        while (readDecrypted(rest.data(), rest.size()) > 0) {
-        }
-        std::array<char, kWinZipAesAuthCodeSize> stored{};
-        readExactly(stored.data(), qint64(stored.size()));
-        return cipher.Finish() == stored;
-    };
-    try {
-        unpack(readDecrypted);
-    } catch (const EZipError& e) {
-        // Changed ciphertext decrypts to garbage that fails in any way: the code names the
-        // cause, as libzip does.
-        if (!e.IsCancelled() && !e.IsWrongPassword() && e.ZipErrorCode() != ZIP_ER_WRITE &&
-            !authentic())
-            throw EZipError::FromCode(ZIP_ER_CRC, expected.Name);
-        throw;
-    }
-    if (!authentic())
-        throw EZipError::FromCode(ZIP_ER_CRC, expected.Name);
+    if (keyBytes == 0)
+        UnpackEntryData(readStored, entry.Method, expected, progress, sink);
+    else
+        DecryptWinZipAesEntryData(readStored, qint64(entry.CompressedSize), keyBytes,
+                                  entry.AesMethod, password.value_or(QString()), expected, progress,
+                                  sink);
 }
 
 void TZipEntryReader::TestEntry(qint64 index, const std::optional<QString>& password,

@@ -318,6 +318,7 @@ private slots:
             reader.ExtractToStagedFile(i, staged, QDateTime(), password);
             QVERIFY(staged.Commit());
             QCOMPARE(FileBytes(target), data[i]);
+            QCOMPARE(zip.ExtractToMemory(i, password), data[i]);
             try {
                 reader.TestEntry(i, QStringLiteral("wrong"));
                 QFAIL("a wrong password passed");
@@ -328,9 +329,10 @@ private slots:
         if (maker != QLatin1String("7z"))
             QVERIFY(reader.ReadsDirectly(data.size(), password));
 
-        // A byte of the large entry's ciphertext changed: its authentication code tells. (libzip
-        // cannot be asked for comparison: it reports a wrong code as a wrong CRC, which entries
-        // without a CRC (AE-2, as 7-Zip writes them) always have.)
+        // A byte of the large entry's ciphertext changed: its authentication code tells, when
+        // read straight from the file and through TZipReader alike. (libzip's own decryption
+        // reports a wrong code as a wrong CRC, which entries without a CRC, AE-2 as 7-Zip
+        // writes them, always have: TZipReader decrypts them itself.)
         QByteArray bytes = FileBytes(archive);
         const qsizetype at = bytes.indexOf("e1") + 2 + 200;
         bytes[at] = char(bytes[at] ^ 0x01);
@@ -348,10 +350,11 @@ private slots:
         TZipEntryReader damaged(archive, damagedDirectory);
         TZipReader damagedZip;
         damagedZip.Open(archive);
-        const int expected =
-            direct ? int(ZIP_ER_CRC) : outcome([&] { damagedZip.TestEntry(1, password); });
-        QVERIFY(expected != -1);
-        QCOMPARE(outcome([&] { damaged.TestEntry(1, password); }), expected);
+        const int throughReader = outcome([&] { damagedZip.TestEntry(1, password); });
+        QVERIFY(throughReader != -1);
+        if (direct)
+            QCOMPARE(throughReader, int(ZIP_ER_CRC));
+        QCOMPARE(outcome([&] { damaged.TestEntry(1, password); }), throughReader);
     }
 };
 
