@@ -43,9 +43,11 @@ quint64 Le64(const char* p)
     return qFromLittleEndian<quint64>(p);
 }
 
-bool IsAscii(const char* p, qint64 n)
+// Printable ASCII: what every reader reads alike. libzip takes a name with control characters
+// as CP437, whose table gives them pictures.
+bool IsPrintableAscii(const char* p, qint64 n)
 {
-    return std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; });
+    return std::all_of(p, p + n, [](char c) { return uchar(c) >= 0x20 && uchar(c) < 0x7F; });
 }
 
 // Takes what the extra fields of a directory record add to it: the ZIP64 values (only those
@@ -113,19 +115,21 @@ bool TZipDirectory::ReadOwn(const QString& path)
     if (fileSize < kEndSize)
         return false;
 
-    // The end record, found from the back: the last one whose comment reaches exactly to the
-    // end of the file.
-    const qint64 tailSize = std::min(fileSize, kEndSize + kMaxComment);
+    // The end record: the one signature in the tail of the file, with a comment that reaches
+    // exactly to the end. Where there are several, libzip weighs them against each other, and
+    // only its choice may count.
+    const qint64 tailSize = std::min(fileSize, kEndSize + kMaxComment + kEnd64LocatorSize);
     QByteArray tail(tailSize, Qt::Uninitialized);
     if (!ReadFileAt(file, quint64(fileSize - tailSize), tail.data(), tailSize))
         return false;
     qint64 end = -1;
-    for (qint64 at = tailSize - kEndSize; at >= 0; --at) {
-        if (Le32(tail.constData() + at) == kEndSignature &&
-            at + kEndSize + Le16(tail.constData() + at + 20) == tailSize) {
-            end = at;
-            break;
-        }
+    for (qint64 at = tailSize - 4; at >= 0; --at) {
+        if (Le32(tail.constData() + at) != kEndSignature)
+            continue;
+        if (end >= 0 || at + kEndSize > tailSize ||
+            at + kEndSize + Le16(tail.constData() + at + 20) != tailSize)
+            return false;
+        end = at;
     }
     if (end < 0)
         return false;
@@ -203,8 +207,11 @@ bool TZipDirectory::ReadOwn(const QString& path)
         bool unicodeName = false;
         if (!ApplyExtraFields(r + kCentralSize + nameSize, extraSize, entry, unicodeName))
             return false;
+        // libzip hands names out as C strings: one with a NUL in it is cut there.
+        const char* name = r + kCentralSize;
         entry.PlainName =
-            (entry.Flags & kUtf8Flag) != 0 || (!unicodeName && IsAscii(r + kCentralSize, nameSize));
+            memchr(name, 0, size_t(nameSize)) == nullptr &&
+            ((entry.Flags & kUtf8Flag) != 0 || (!unicodeName && IsPrintableAscii(name, nameSize)));
         entry.Located = entry.LocalHeaderOffset < directoryOffset;
         entries.push_back(entry);
         at += recordSize;

@@ -160,6 +160,82 @@ private slots:
         }
     }
 
+    // A name read from the directory is the one libzip gives, or none where libzip's guess of
+    // its encoding could give another.
+    void namesAsLibzipGivesThem_data()
+    {
+        QTest::addColumn<QString>("name"); // written as the only entry; empty: the file below
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("read"); // whether the directory gives it
+        QTest::newRow("ASCII") << "Mail/Local Folders/Inbox"
+                               << "" << 0 << true;
+        QTest::newRow("beyond ASCII, flagged as UTF-8") << "Mail/Entwürfe"
+                                                        << "" << 0 << true;
+        // libzip reads an unflagged control character as CP437, whose table gives it a
+        // picture. libzip writes no such names; these files came from fuzzing.
+        QTest::newRow("control character")
+            << ""
+            << "format/fuzz-found/zip/name-with-control-character.zip" << 1 << false;
+        // libzip gives names as C strings, cut at a NUL.
+        QTest::newRow("NUL in a UTF-8 name")
+            << ""
+            << "format/fuzz-found/zip/name-with-nul.zip" << 1 << false;
+    }
+    void namesAsLibzipGivesThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QFETCH(int, index);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        QString archive = QStringLiteral(KAVOREN_TEST_DATA) + QLatin1Char('/') + file;
+        if (!name.isEmpty()) {
+            archive = dir.filePath("n.zip");
+            TZipWriter writer;
+            writer.Create(archive);
+            writer.AddData(QByteArray("x"), name);
+            writer.Close();
+        }
+        TZipReader zip;
+        zip.Open(archive);
+        TZipDirectory directory;
+        directory.Read(archive);
+        QFile opened(archive);
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        const std::optional<QString> given = directory.Name(opened, index);
+        QCOMPARE(given.has_value(), read);
+        if (given)
+            QCOMPARE(*given, zip.EntryName(index));
+    }
+
+    // Files on which fuzzing found the directory and libzip disagreeing: they must agree on
+    // the entries, and on every name the directory gives.
+    void fuzzFoundFilesAgreeWithLibzip()
+    {
+        const QDir found(QStringLiteral(KAVOREN_TEST_DATA) + "/format/fuzz-found/zip");
+        const QStringList files = found.entryList(QDir::Files);
+        QVERIFY(files.contains(QStringLiteral("two-end-records.zip")));
+        for (const QString& name : files) {
+            const QString path = found.filePath(name);
+            TZipReader zip;
+            try {
+                zip.Open(path);
+            } catch (const EZipError&) {
+                continue;
+            }
+            TZipDirectory directory;
+            directory.Read(path);
+            QCOMPARE(directory.Count(), zip.EntryCount());
+            QFile opened(path);
+            QVERIFY(opened.open(QIODevice::ReadOnly));
+            for (qint64 i = 0; i < directory.Count(); ++i) {
+                if (const std::optional<QString> given = directory.Name(opened, i))
+                    QCOMPARE(*given, zip.EntryName(i));
+            }
+        }
+    }
+
     // Damage found by the direct reading fails the entry as libzip's reading would; an entry
     // whose local header disagrees with the directory is left to libzip, whatever it makes of it.
     void damagedEntries_data()
