@@ -53,11 +53,11 @@ TArchiveWorkers::TArchiveWorkers(const QString& path, int threads) : m_path(path
     m_directory.Read(path);
     // Beyond this many entries read through libzip, a second handle would cost more memory than
     // the work is allowed, and opening it takes longer than the threads win on entries that
-    // small on average.
+    // small on average. WinZip AES entries are read without it (given the password).
     qint64 throughLibzip = 0;
     for (qint64 i = 0; i < m_directory.Count(); ++i) {
         const TZipDirectory::TEntry& entry = m_directory.At(i);
-        if (!entry.Located || entry.Encrypted)
+        if (!entry.Located || (entry.Encrypted && entry.AesKeyBytes == 0))
             ++throughLibzip;
     }
     if (throughLibzip > kMaxEntriesForMoreThreads)
