@@ -43,27 +43,14 @@ qint64 FindEndRecord(QFile& file, const QByteArray& knownComment)
     return -1;
 }
 
-} // namespace
-
-void ReplaceArchiveComment(const QString& path, const QByteArray& comment,
-                           const TZipReadProgress& progress)
+// Writes the file again with comment in place of the one after the end record at endRecord:
+// a complete copy that replaces the file once it is on the medium, with the file's time.
+void WriteComment(const QString& path, qint64 endRecord, const QByteArray& comment,
+                  const TZipReadProgress& progress)
 {
-    if (comment.size() > kMaxComment)
-        throw EZipError::FromCode(ZIP_ER_INVAL, path + QStringLiteral(": archive comment"));
-
-    QByteArray knownComment;
-    {
-        TZipReader zip;
-        zip.Open(path);
-        knownComment = zip.ArchiveComment();
-    }
-
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         throw EZipError(path + QStringLiteral(": ") + in.errorString(), ZIP_ER_OPEN);
-    const qint64 endRecord = FindEndRecord(in, knownComment);
-    if (endRecord < 0)
-        throw EZipError::FromCode(ZIP_ER_INCONS, path);
     const QDateTime modified = QFileInfo(path).lastModified();
 
     const qint64 kept = endRecord + kCommentLengthOffset;
@@ -107,4 +94,42 @@ void ReplaceArchiveComment(const QString& path, const QByteArray& comment,
     FlushFolderToDisk(QFileInfo(path).absolutePath());
     if (progress)
         progress(total, total);
+}
+
+} // namespace
+
+void ReplaceArchiveComment(const QString& path, const QByteArray& comment,
+                           const TZipReadProgress& progress)
+{
+    if (comment.size() > kMaxComment)
+        throw EZipError::FromCode(ZIP_ER_INVAL, path + QStringLiteral(": archive comment"));
+
+    const auto commentOf = [&] {
+        TZipReader zip;
+        zip.Open(path);
+        return zip.ArchiveComment();
+    };
+    const QByteArray knownComment = commentOf();
+    qint64 endRecord = -1;
+    {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            throw EZipError(path + QStringLiteral(": ") + in.errorString(), ZIP_ER_OPEN);
+        endRecord = FindEndRecord(in, knownComment);
+    }
+    if (endRecord < 0)
+        throw EZipError::FromCode(ZIP_ER_INCONS, path);
+    WriteComment(path, endRecord, comment, progress);
+    // A file with several end records (a damaged or crafted one) may be read through another
+    // once its comment has changed: then the comment is not what libzip reads, and the file is
+    // put back as it was.
+    bool readsBack = false;
+    try {
+        readsBack = commentOf() == comment;
+    } catch (const EZipError&) {
+    }
+    if (!readsBack) {
+        WriteComment(path, endRecord, knownComment, {});
+        throw EZipError::FromCode(ZIP_ER_INCONS, path);
+    }
 }

@@ -596,6 +596,29 @@ private slots:
                  QStringList({"-- ", "U"}));
     }
 
+    // A file with several end records (this one came from fuzzing): once its comment changed,
+    // libzip read it through another, so the new comment was lost though the save succeeded.
+    void saveInfosRefusedWhereTheCommentWouldNotReadBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("crafted.kvb");
+        QVERIFY(QFile::copy(QStringLiteral(KAVOREN_TEST_DATA) +
+                                "/format/fuzz-found/zip/comment-moves-to-another-end-record.zip",
+                            path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QByteArray before = ReadFile(path);
+        TKavorenFileReader reader;
+        QCOMPARE(int(reader.Open(path)), int(bfsOpened));
+        reader.Structure->Infos->WriteString("BasicInfos", "UserComment", QString("new"), true);
+        try {
+            reader.SaveInfos();
+            QFAIL("a comment that does not read back was saved");
+        } catch (const EZipError& e) {
+            QCOMPARE(e.ZipErrorCode(), int(ZIP_ER_INCONS));
+        }
+        QCOMPARE(ReadFile(path), before);
+    }
+
     void saveInfosWithoutAnOpenFile()
     {
         const QString path = Path("never.kvb");
