@@ -199,7 +199,9 @@ void TParameterFile::ReadValues(TTaggedReader& reader)
         return;
     Require(reader.ReadInteger() == FileSelections.size());
     for (const TFileSelection& selection : FileSelections) {
-        const QStringList keys = SplitTextLines(reader.ReadText());
+        // A store has a name: an empty line names none, and would not survive the next save.
+        QStringList keys = SplitTextLines(reader.ReadText());
+        keys.removeAll(QString());
         if (!keys.isEmpty())
             WholeStores.insert(selection.CategoryIndex, keys);
     }
