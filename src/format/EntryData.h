@@ -9,8 +9,10 @@
 #include "format/ZipArchive.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <array>
 #include <isa-l/crc.h>
+#include <optional>
 
 constexpr qint64 kZipChunkSize = 64 * 1024;
 
@@ -113,62 +115,95 @@ void UnpackEntryData(Read&& read, quint16 method, const TEntryExpectation& entry
         InflateEntryData(read, entry, progress, sink);
 }
 
-// An entry encrypted with WinZip AES, whose stored bytes (storedSize of them, at least
-// TWinZipAesCipher::Overhead) are its salt, password verifier, ciphertext and authentication
-// code; method is how the data was packed before it was encrypted (stored or deflated). A wrong
-// password fails as libzip fails it. The code is checked whatever the ciphertext decrypted to,
-// and a wrong one fails the entry with a CRC error, as libzip says, even where the decrypted
-// data failed first.
+// The plaintext of an entry encrypted with WinZip AES, whose stored bytes (storedSize of them,
+// at least TWinZipAesCipher::Overhead) are its salt, password verifier, ciphertext and
+// authentication code. A wrong password fails as libzip fails it, when the stream is made.
+template <typename Read> class TWinZipAesEntryStream
+{
+public:
+    TWinZipAesEntryStream(Read& readStored, qint64 storedSize, int keyBytes,
+                          const QString& password, const QString& name)
+        : m_readStored(readStored), m_name(name)
+    {
+        const int saltSize = WinZipAesSaltSize(keyBytes);
+        QByteArray header(saltSize + kWinZipAesVerifierSize, Qt::Uninitialized);
+        m_ciphertext = storedSize - qint64(header.size()) - kWinZipAesAuthCodeSize;
+        if (m_ciphertext < 0)
+            throw EZipError::FromCode(ZIP_ER_INCONS, m_name);
+        ReadExactly(header.data(), header.size());
+        m_cipher.emplace(keyBytes, password.toUtf8(), header.left(saltSize));
+        if (m_cipher->Header() != header)
+            throw EZipError::FromCode(ZIP_ER_WRONGPASSWD, m_name);
+    }
+
+    // The next decrypted bytes; 0 at the end of the ciphertext.
+    qint64 operator()(char* buffer, qint64 capacity)
+    {
+        const qint64 n = m_readStored(buffer, std::min(capacity, m_ciphertext));
+        m_cipher->Decrypt(buffer, n);
+        m_ciphertext -= n;
+        return n;
+    }
+
+    // Reads what is left of the ciphertext, which may go on past the end of a deflate stream,
+    // and compares the code, which covers all of it.
+    bool Authentic()
+    {
+        thread_local QByteArray rest(kZipChunkSize, Qt::Uninitialized);
+        while ((*this)(rest.data(), rest.size()) > 0) {
+        }
+        if (m_ciphertext > 0)
+            throw EZipError::FromCode(ZIP_ER_INCONS, m_name); // the stored bytes ran out
+        std::array<char, kWinZipAesAuthCodeSize> stored{};
+        ReadExactly(stored.data(), qint64(stored.size()));
+        return m_cipher->Finish() == stored;
+    }
+
+private:
+    void ReadExactly(char* buffer, qint64 size)
+    {
+        for (qint64 done = 0; done < size;) {
+            const qint64 n = m_readStored(buffer + done, size - done);
+            if (n == 0)
+                throw EZipError::FromCode(ZIP_ER_INCONS, m_name);
+            done += n;
+        }
+    }
+
+    Read& m_readStored;
+    const QString& m_name;
+    qint64 m_ciphertext = 0;
+    std::optional<TWinZipAesCipher> m_cipher;
+};
+
+// A WinZip AES entry's data, where method is how it was packed before it was encrypted (stored
+// or deflated). The code is checked whatever the ciphertext decrypted to, and a wrong one fails
+// the entry with a CRC error, as libzip says, even where the decrypted data failed first.
 template <typename Read, typename Sink>
 void DecryptWinZipAesEntryData(Read&& readStored, qint64 storedSize, int keyBytes, quint16 method,
                                const QString& password, const TEntryExpectation& entry,
                                const TZipReadProgress& progress, Sink&& sink)
 {
-    const auto readExactly = [&](char* buffer, qint64 size) {
-        for (qint64 done = 0; done < size;) {
-            const qint64 n = readStored(buffer + done, size - done);
-            if (n == 0)
-                throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
-            done += n;
-        }
-    };
-    const int saltSize = WinZipAesSaltSize(keyBytes);
-    QByteArray header(saltSize + kWinZipAesVerifierSize, Qt::Uninitialized);
-    qint64 ciphertext = storedSize - qint64(header.size()) - kWinZipAesAuthCodeSize;
-    if (ciphertext < 0)
-        throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name);
-    readExactly(header.data(), header.size());
-    TWinZipAesCipher cipher(keyBytes, password.toUtf8(), header.left(saltSize));
-    if (cipher.Header() != header)
-        throw EZipError::FromCode(ZIP_ER_WRONGPASSWD, entry.Name);
-    const auto readDecrypted = [&](char* buffer, qint64 capacity) -> qint64 {
-        const qint64 n = readStored(buffer, std::min(capacity, ciphertext));
-        cipher.Decrypt(buffer, n);
-        ciphertext -= n;
-        return n;
-    };
-    // The code covers all of the ciphertext, which may go on past the end of the deflate
-    // stream.
-    const auto authentic = [&] {
-        thread_local QByteArray rest(kZipChunkSize, Qt::Uninitialized);
-        qint64 n = 0;
-        while ((n = readDecrypted(rest.data(), rest.size())) > 0) {
-        }
-        if (ciphertext > 0)
-            throw EZipError::FromCode(ZIP_ER_INCONS, entry.Name); // the stored bytes ran out
-        std::array<char, kWinZipAesAuthCodeSize> stored{};
-        readExactly(stored.data(), qint64(stored.size()));
-        return cipher.Finish() == stored;
-    };
+    TWinZipAesEntryStream plaintext(readStored, storedSize, keyBytes, password, entry.Name);
     try {
-        UnpackEntryData(readDecrypted, method, entry, progress, sink);
+        UnpackEntryData(plaintext, method, entry, progress, sink);
     } catch (const EZipError& e) {
         // Changed ciphertext decrypts to garbage that may fail in any way: the code tells
         // the cause. A stop, or a sink that cannot write, is no damage.
-        if (!e.IsCancelled() && e.ZipErrorCode() != ZIP_ER_WRITE && !authentic())
+        if (!e.IsCancelled() && e.ZipErrorCode() != ZIP_ER_WRITE && !plaintext.Authentic())
             throw EZipError::FromCode(ZIP_ER_CRC, entry.Name);
         throw;
     }
-    if (!authentic())
+    if (!plaintext.Authentic())
         throw EZipError::FromCode(ZIP_ER_CRC, entry.Name);
+}
+
+// Checks a WinZip AES entry's password and authentication code without unpacking it.
+template <typename Read>
+void VerifyWinZipAesEntry(Read&& readStored, qint64 storedSize, int keyBytes,
+                          const QString& password, const QString& name)
+{
+    TWinZipAesEntryStream ciphertext(readStored, storedSize, keyBytes, password, name);
+    if (!ciphertext.Authentic())
+        throw EZipError::FromCode(ZIP_ER_CRC, name);
 }

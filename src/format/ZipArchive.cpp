@@ -123,6 +123,7 @@ void TZipReader::Close()
     // A read-only archive has nothing to write; discarding only frees it.
     m_archive.reset();
     m_fileName.clear();
+    m_password.reset();
 }
 
 void TZipReader::RequireOpen() const
@@ -221,10 +222,7 @@ QByteArray TZipReader::EntryComment(qint64 index) const
 void TZipReader::SetDefaultPassword(const QString& password)
 {
     RequireOpen();
-    const QByteArray bytes = password.toUtf8();
-    if (zip_set_default_password(m_archive.get(), bytes.isEmpty() ? nullptr : bytes.constData()) !=
-        0)
-        throw EZipError::FromError(zip_get_error(m_archive.get()), QStringLiteral("password"));
+    m_password = password.isEmpty() ? std::nullopt : std::optional<QString>(password);
 }
 
 ZipFileHandle TZipReader::OpenEntry(qint64 index, const std::optional<QString>& password) const
@@ -262,43 +260,63 @@ ZipFileHandle TZipReader::OpenEntry(qint64 index, const std::optional<QString>& 
     return ZipFileHandle(file);
 }
 
+namespace {
+
+// An entry's stored bytes as libzip gives them: still compressed, and with ZIP_FL_ENCRYPTED
+// still encrypted.
+class TStoredEntryStream
+{
+public:
+    TStoredEntryStream(zip_t* archive, qint64 index, zip_flags_t flags, const QString& name)
+        : m_file(zip_fopen_index(archive, zip_uint64_t(index), flags)), m_name(name)
+    {
+        if (!m_file)
+            throw EZipError::FromError(zip_get_error(archive), m_name);
+    }
+
+    qint64 operator()(char* buffer, qint64 capacity)
+    {
+        const zip_int64_t n = zip_fread(m_file.get(), buffer, zip_uint64_t(capacity));
+        if (n < 0)
+            throw EZipError::FromError(zip_file_get_error(m_file.get()), m_name);
+        return qint64(n);
+    }
+
+private:
+    ZipFileHandle m_file;
+    const QString& m_name;
+};
+
+} // namespace
+
 template <typename Sink>
-void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& password,
+void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& explicitPassword,
                            const TZipReadProgress& progress, Sink&& sink) const
 {
     const TZipEntry entry = Entry(index);
+    const std::optional<QString>& password = explicitPassword ? explicitPassword : m_password;
     const int aesKeyBytes = AesKeyBytesOf(entry.EncryptionMethod);
-    if (aesKeyBytes > 0 && password &&
-        (entry.CompressionMethod == ZIP_CM_STORE || entry.CompressionMethod == ZIP_CM_DEFLATE)) {
+    const bool storedOrDeflated =
+        entry.CompressionMethod == ZIP_CM_STORE || entry.CompressionMethod == ZIP_CM_DEFLATE;
+    if (aesKeyBytes > 0 && password) {
         // Decrypted here rather than by libzip, which reports a wrong authentication code as a
         // CRC error and so cannot be told from the missing CRC of an AE-2 entry.
-        ZipFileHandle raw(zip_fopen_index(m_archive.get(), zip_uint64_t(index), ZIP_FL_ENCRYPTED));
-        if (!raw)
-            throw EZipError::FromError(zip_get_error(m_archive.get()), entry.Name);
-        const auto read = [&](char* buffer, qint64 capacity) {
-            const zip_int64_t n = zip_fread(raw.get(), buffer, zip_uint64_t(capacity));
-            if (n < 0)
-                throw EZipError::FromError(zip_file_get_error(raw.get()), entry.Name);
-            return qint64(n);
-        };
-        // An AE-2 entry records no CRC (0); the code stands in for it.
-        DecryptWinZipAesEntryData(read, entry.CompressedSize, aesKeyBytes, entry.CompressionMethod,
-                                  *password, {entry.Name, entry.Size, entry.Crc, entry.Crc != 0},
-                                  progress, sink);
-        return;
+        TStoredEntryStream stored(m_archive.get(), index, ZIP_FL_ENCRYPTED, entry.Name);
+        if (storedOrDeflated) {
+            // An AE-2 entry records no CRC (0); the code stands in for it.
+            DecryptWinZipAesEntryData(
+                stored, entry.CompressedSize, aesKeyBytes, entry.CompressionMethod, *password,
+                {entry.Name, entry.Size, entry.Crc, entry.Crc != 0}, progress, sink);
+            return;
+        }
+        // Packed by another method, the data is left to libzip below, once the code is found
+        // good.
+        VerifyWinZipAesEntry(stored, entry.CompressedSize, aesKeyBytes, *password, entry.Name);
     }
     if (entry.CompressionMethod == ZIP_CM_DEFLATE && !entry.IsEncrypted() &&
         TRawInflater::Enabled()) {
-        ZipFileHandle raw(zip_fopen_index(m_archive.get(), zip_uint64_t(index), ZIP_FL_COMPRESSED));
-        if (!raw)
-            throw EZipError::FromError(zip_get_error(m_archive.get()), entry.Name);
-        const auto read = [&](char* buffer, qint64 capacity) {
-            const zip_int64_t n = zip_fread(raw.get(), buffer, zip_uint64_t(capacity));
-            if (n < 0)
-                throw EZipError::FromError(zip_file_get_error(raw.get()), entry.Name);
-            return qint64(n);
-        };
-        InflateEntryData(read, {entry.Name, entry.Size, entry.Crc}, progress, sink);
+        InflateEntryData(TStoredEntryStream(m_archive.get(), index, ZIP_FL_COMPRESSED, entry.Name),
+                         {entry.Name, entry.Size, entry.Crc}, progress, sink);
         return;
     }
     ZipFileHandle file = OpenEntry(index, password);
@@ -308,11 +326,9 @@ void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& password,
         const zip_int64_t n = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
         if (n < 0) {
             const zip_error_t* error = zip_file_get_error(file.get());
-            // WinZip AE-2 entries carry no CRC (the field is 0; a MAC protects them instead),
-            // but libzip 1.7 still compares it once all data has been delivered.
-            const bool ae2 = entry.Crc == 0 && (entry.EncryptionMethod == ZIP_EM_AES_128 ||
-                                                entry.EncryptionMethod == ZIP_EM_AES_192 ||
-                                                entry.EncryptionMethod == ZIP_EM_AES_256);
+            // WinZip AE-2 entries carry no CRC (the field is 0), but libzip 1.7 still compares
+            // it once all data has been delivered. Their authentication code was checked above.
+            const bool ae2 = entry.Crc == 0 && aesKeyBytes > 0 && password;
             if (ae2 && zip_error_code_zip(error) == ZIP_ER_CRC && done == entry.Size)
                 break;
             throw EZipError::FromError(error, entry.Name);

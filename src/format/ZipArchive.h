@@ -148,6 +148,7 @@ private:
                    const TZipReadProgress& progress, Sink&& sink) const;
 
     ZipHandle m_archive;
+    std::optional<QString> m_password; // for entries opened without one
     QString m_fileName;
 };
 

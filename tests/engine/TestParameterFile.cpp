@@ -145,6 +145,20 @@ void TestParameterFile::roundTripKeepsEverySetting()
     QVERIFY(older.LoadFromBytes(bytes.chopped(trailer.Data().size())));
     QCOMPARE(older.FileSelections[0].Lines, selections[0].Lines);
     QVERIFY(older.WholeStores.isEmpty());
+
+    // Empty lines name no store: they are dropped when read, so that the file reads the same
+    // after it is saved again.
+    TTaggedWriter blanks;
+    blanks.WriteInteger(2);
+    blanks.WriteText(QStringLiteral("\r\nserver3\r\n\r\n"));
+    blanks.WriteText(QStringLiteral("\r\n"));
+    TParameterFile withBlanks(kCategories);
+    QVERIFY(withBlanks.LoadFromBytes(bytes.chopped(trailer.Data().size()) + blanks.Data()));
+    const TWholeStores withoutBlanks{{2, {QStringLiteral("server3")}}};
+    QCOMPARE(withBlanks.WholeStores, withoutBlanks);
+    TParameterFile again(kCategories);
+    QVERIFY(again.LoadFromBytes(withBlanks.ToBytes()));
+    QCOMPARE(again.WholeStores, withoutBlanks);
 }
 
 void TestParameterFile::textsChooseTheirTag_data()

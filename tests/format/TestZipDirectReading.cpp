@@ -42,6 +42,17 @@ bool Run(const QString& dir, const QString& program, const QStringList& args,
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// The libzip error code that reading raises, or -1 when it passes.
+template <typename Read> int Outcome(const Read& read)
+{
+    try {
+        read();
+        return -1;
+    } catch (const EZipError& e) {
+        return e.ZipErrorCode();
+    }
+}
+
 // The files every archive of the first test is made of: small and large, compressible and
 // not, empty, and names in and beyond ASCII.
 const QList<QPair<QString, QByteArray>>& Files()
@@ -288,25 +299,17 @@ private slots:
             patch32(central + 20, compressed + quint32(bytes.size() - central));
         WriteFiles(dir.path() + QLatin1Char('/'), {{QStringLiteral("d.kvb"), bytes}});
 
-        const auto outcome = [](const auto& read) {
-            try {
-                read();
-                return -1;
-            } catch (const EZipError& e) {
-                return e.ZipErrorCode();
-            }
-        };
         TZipReader zip;
         zip.Open(archive);
         TZipDirectory directory;
         directory.Read(archive);
         TZipEntryReader reader(archive, directory);
         QCOMPARE(reader.ReadsDirectly(0), direct);
-        const int read = outcome([&] { reader.TestEntry(0, std::nullopt); });
+        const int read = Outcome([&] { reader.TestEntry(0, std::nullopt); });
         if (direct)
             QCOMPARE(read, zipError);
         else
-            QCOMPARE(read, outcome([&] { zip.TestEntry(0); }));
+            QCOMPARE(read, Outcome([&] { zip.TestEntry(0); }));
         // The entry after it is whole whatever became of the first.
         QVERIFY(reader.ReadsDirectly(1));
         reader.TestEntry(1, std::nullopt);
@@ -338,6 +341,9 @@ private slots:
         // 7-Zip takes a password beyond ASCII only in a matching locale.
         QTest::newRow("7-Zip, AES-256") << "7z"
                                         << "SECRET" << true;
+        // Packed by a method the workers leave to libzip; its code is checked before.
+        QTest::newRow("7-Zip, AES-256, bzip2") << "7z bzip2"
+                                               << "SECRET" << false;
         QTest::newRow("traditional") << "pkware"
                                      << "gëheim" << false;
     }
@@ -351,18 +357,23 @@ private slots:
         // Small, one piece, and larger than a chunk, compressible and not; then a plain one.
         const QList<QByteArray> data = {MailText(2), MailText(3000) + Noise(150000, 5),
                                         QByteArray()};
-        if (maker == QLatin1String("7z")) {
+        const bool sevenZip = maker.startsWith(QLatin1String("7z"));
+        const bool bzip2 = maker.endsWith(QLatin1String("bzip2"));
+        if (sevenZip) {
             if (QStandardPaths::findExecutable(QStringLiteral("7z")).isEmpty())
                 QSKIP("7z is not installed (scripts/setup installs it)");
+            if (bzip2 && !zip_compression_method_supported(ZIP_CM_BZIP2, 0))
+                QSKIP("this libzip reads no bzip2");
             QMap<QString, QByteArray> files;
             for (int i = 0; i < data.size(); ++i)
                 files.insert(QStringLiteral("e%1").arg(i), data[i]);
             WriteFiles(dir.path() + QLatin1Char('/'), files);
             QVERIFY(Run(dir.path(), QStringLiteral("7z"),
                         {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"),
-                         QStringLiteral("-mem=AES256"), QStringLiteral("-p") + password,
-                         QStringLiteral("p.zip"), QStringLiteral("e0"), QStringLiteral("e1"),
-                         QStringLiteral("e2")}));
+                         QStringLiteral("-mem=AES256"),
+                         bzip2 ? QStringLiteral("-mm=BZip2") : QStringLiteral("-mm=Deflate"),
+                         QStringLiteral("-p") + password, QStringLiteral("p.zip"),
+                         QStringLiteral("e0"), QStringLiteral("e1"), QStringLiteral("e2")}));
         } else {
             TZipWriter writer;
             writer.Create(archive);
@@ -386,7 +397,9 @@ private slots:
         TZipEntryReader reader(archive, directory);
         for (int i = 0; i < data.size(); ++i) {
             QVERIFY(directory.At(i).Encrypted);
-            QCOMPARE(reader.ReadsDirectly(i, password), direct);
+            // 7-Zip stores what bzip2 would not make smaller.
+            const bool packedByBzip2 = directory.At(i).AesMethod == ZIP_CM_BZIP2;
+            QCOMPARE(reader.ReadsDirectly(i, password), direct || (bzip2 && !packedByBzip2));
             QVERIFY(!reader.ReadsDirectly(i));
             reader.TestEntry(i, password);
             const QString target = dir.filePath(QStringLiteral("out/%1").arg(i));
@@ -402,35 +415,28 @@ private slots:
                 QVERIFY2(e.IsWrongPassword(), e.what());
             }
         }
-        if (maker != QLatin1String("7z"))
+        if (!sevenZip)
             QVERIFY(reader.ReadsDirectly(data.size(), password));
 
         // A byte of the large entry's ciphertext changed: its authentication code tells, when
         // read straight from the file and through TZipReader alike. (libzip's own decryption
         // reports a wrong code as a wrong CRC, which entries without a CRC, AE-2 as 7-Zip
-        // writes them, always have: TZipReader decrypts them itself.)
+        // writes them, always have: TZipReader decrypts them itself, or checks the code before
+        // libzip unpacks them.)
         QByteArray bytes = FileBytes(archive);
         const qsizetype at = bytes.indexOf("e1") + 2 + 200;
         bytes[at] = char(bytes[at] ^ 0x01);
         WriteFiles(dir.path() + QLatin1Char('/'), {{QStringLiteral("p.zip"), bytes}});
-        const auto outcome = [](const auto& read) {
-            try {
-                read();
-                return -1;
-            } catch (const EZipError& e) {
-                return e.ZipErrorCode();
-            }
-        };
         TZipDirectory damagedDirectory;
         damagedDirectory.Read(archive);
         TZipEntryReader damaged(archive, damagedDirectory);
         TZipReader damagedZip;
         damagedZip.Open(archive);
-        const int throughReader = outcome([&] { damagedZip.TestEntry(1, password); });
+        const int throughReader = Outcome([&] { damagedZip.TestEntry(1, password); });
         QVERIFY(throughReader != -1);
-        if (direct)
+        if (maker != QLatin1String("pkware"))
             QCOMPARE(throughReader, int(ZIP_ER_CRC));
-        QCOMPARE(outcome([&] { damaged.TestEntry(1, password); }), throughReader);
+        QCOMPARE(Outcome([&] { damaged.TestEntry(1, password); }), throughReader);
     }
 };
 
