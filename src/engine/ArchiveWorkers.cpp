@@ -79,7 +79,7 @@ QString TArchiveWorkers::EntryName(qint64 index) const
     }
     if (!m_nameReader) {
         auto reader = std::make_unique<TZipReader>();
-        reader->Open(m_path);
+        reader->Open(m_path, TZipOpening::Libzip);
         m_nameReader = std::move(reader);
     }
     return m_nameReader->EntryName(index);

@@ -106,7 +106,7 @@ void ReplaceArchiveComment(const QString& path, const QByteArray& comment,
 
     const auto commentOf = [&] {
         TZipReader zip;
-        zip.Open(path);
+        zip.Open(path, TZipOpening::Libzip);
         return zip.ArchiveComment();
     };
     const QByteArray knownComment = commentOf();

@@ -2,6 +2,8 @@
 
 #include "common/StringIds.h"
 #include "format/EntryData.h"
+#include "format/ZipDirectory.h"
+#include "format/ZipEntryReader.h"
 #include "platform/StagedFile.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -19,6 +22,38 @@ constexpr uint32_t kUnixRegularFile = 0100000;
 constexpr uint32_t kUnixFileTypeMask = 0170000;
 constexpr uint32_t kDosReadOnly = 0x01;
 constexpr uint32_t kLibzipDefaultMode = kUnixRegularFile | 0666;
+constexpr uint16_t kWinZipAesMethod = 99;
+constexpr uint16_t kEncryptedFlag = 1 << 0;
+constexpr uint16_t kStrongEncryptionFlag = 1 << 6;
+
+// The permission bits recorded by a Unix tool, where there are any. libzip marks every entry as
+// made on Unix and gives those that were given no mode kLibzipDefaultMode: that says nothing
+// about the file.
+std::optional<uint32_t> UnixPermissionsOf(zip_uint8_t system, zip_uint32_t attributes)
+{
+    if (system != ZIP_OPSYS_UNIX)
+        return std::nullopt;
+    const uint32_t mode = attributes >> 16;
+    const uint32_t type = mode & kUnixFileTypeMask;
+    if (mode != 0 && mode != kLibzipDefaultMode && (type == 0 || type == kUnixRegularFile))
+        return mode & 0777;
+    return std::nullopt;
+}
+
+// An MS-DOS date and time, which carry no zone, taken as local time as libzip takes them (the
+// C library decides on daylight saving time).
+qint64 SecondsOfDosTime(quint16 time, quint16 date)
+{
+    std::tm parts{};
+    parts.tm_isdst = -1;
+    parts.tm_year = ((date >> 9) & 127) + 1980 - 1900;
+    parts.tm_mon = ((date >> 5) & 15) - 1;
+    parts.tm_mday = date & 31;
+    parts.tm_hour = (time >> 11) & 31;
+    parts.tm_min = (time >> 5) & 63;
+    parts.tm_sec = (time & 31) * 2;
+    return qint64(std::mktime(&parts));
+}
 
 QString ErrorText(const zip_error_t* error)
 {
@@ -107,11 +142,29 @@ TZipReader::~TZipReader() = default;
 
 void TZipReader::Open(const QString& path, bool checkConsistency)
 {
+    Open(path, checkConsistency ? TZipOpening::LibzipChecked : TZipOpening::Light);
+}
+
+void TZipReader::Open(const QString& path, TZipOpening how)
+{
     Close();
+    if (how == TZipOpening::Light) {
+        auto directory = std::make_unique<TZipDirectory>();
+        auto file = std::make_unique<QFile>(path);
+        if (directory->ReadItself(path) &&
+            file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            m_entryReader = std::make_unique<TZipEntryReader>(path, *directory);
+            m_directory = std::move(directory);
+            m_directoryFile = std::move(file);
+            m_fileName = path;
+            return;
+        }
+    }
     int code = ZIP_ER_OK;
     const QByteArray native = QFile::encodeName(path);
     zip_t* archive =
-        zip_open(native.constData(), ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0), &code);
+        zip_open(native.constData(),
+                 ZIP_RDONLY | (how == TZipOpening::LibzipChecked ? ZIP_CHECKCONS : 0), &code);
     if (!archive)
         throw EZipError::FromCode(code, path);
     m_archive.reset(archive);
@@ -122,25 +175,92 @@ void TZipReader::Close()
 {
     // A read-only archive has nothing to write; discarding only frees it.
     m_archive.reset();
+    m_entryReader.reset();
+    m_directoryFile.reset();
+    m_directory.reset();
     m_fileName.clear();
     m_password.reset();
 }
 
+zip_t* TZipReader::Handle() const
+{
+    RequireOpen();
+    const std::lock_guard lock(m_archiveOpening);
+    if (!m_archive) {
+        int code = ZIP_ER_OK;
+        zip_t* archive = zip_open(QFile::encodeName(m_fileName).constData(), ZIP_RDONLY, &code);
+        if (!archive)
+            throw EZipError::FromCode(code, m_fileName);
+        m_archive.reset(archive);
+    }
+    return m_archive.get();
+}
+
 void TZipReader::RequireOpen() const
 {
-    if (!m_archive)
+    if (!IsOpen())
         throw EZipError::FromCode(ZIP_ER_INVAL, QStringLiteral("no archive open"));
+}
+
+void TZipReader::RequireEntry(qint64 index) const
+{
+    RequireOpen();
+    if (m_directory && (index < 0 || index >= m_directory->Count()))
+        throw EZipError::FromCode(ZIP_ER_INVAL, QStringLiteral("entry %1").arg(index));
 }
 
 qint64 TZipReader::EntryCount() const
 {
     RequireOpen();
+    if (m_directory)
+        return m_directory->Count();
     return qint64(zip_get_num_entries(m_archive.get(), 0));
+}
+
+TZipEntry TZipReader::LightEntry(qint64 index) const
+{
+    const TZipDirectory::TEntry& stored = m_directory->At(index);
+    const std::optional<TZipDirectory::TRecord> record =
+        m_directory->Record(*m_directoryFile, index);
+    if (!record)
+        throw EZipError::FromCode(ZIP_ER_READ, QStringLiteral("entry %1").arg(index));
+    TZipEntry entry;
+    entry.Index = index;
+    entry.Size = qint64(std::min<quint64>(stored.Size, INT64_MAX));
+    entry.CompressedSize = qint64(std::min<quint64>(stored.CompressedSize, INT64_MAX));
+    entry.Modified =
+        QDateTime::fromSecsSinceEpoch(SecondsOfDosTime(record->DosTime, record->DosDate), Qt::UTC);
+    entry.UnixPermissions = UnixPermissionsOf(record->MadeBySystem, record->ExternalAttributes);
+    if (stored.Method == kWinZipAesMethod) {
+        // The method inside the encryption; an AE-2 entry of fewer than 20 bytes records no
+        // CRC at all.
+        entry.CompressionMethod = stored.AesMethod;
+        entry.EncryptionMethod = stored.AesKeyBytes == 16   ? ZIP_EM_AES_128
+                                 : stored.AesKeyBytes == 24 ? ZIP_EM_AES_192
+                                                            : ZIP_EM_AES_256;
+        entry.Crc = stored.AesCrcRecorded || stored.Size >= 20 ? stored.Crc : 0;
+    } else {
+        entry.CompressionMethod = stored.Method;
+        entry.EncryptionMethod = (stored.Flags & kEncryptedFlag) == 0          ? ZIP_EM_NONE
+                                 : (stored.Flags & kStrongEncryptionFlag) != 0 ? ZIP_EM_UNKNOWN
+                                                                               : ZIP_EM_TRAD_PKWARE;
+        entry.Crc = stored.Crc;
+    }
+    if (stored.PlainName) {
+        entry.Name = QString::fromUtf8(record->Name);
+        entry.Comment = record->Comment;
+    } else {
+        entry.Name = EntryName(index);
+        entry.Comment = EntryComment(index);
+    }
+    return entry;
 }
 
 TZipEntry TZipReader::Entry(qint64 index) const
 {
-    RequireOpen();
+    RequireEntry(index);
+    if (m_directory)
+        return LightEntry(index);
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(m_archive.get(), zip_uint64_t(index), 0, &st) != 0)
@@ -169,26 +289,22 @@ TZipEntry TZipReader::Entry(qint64 index) const
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(m_archive.get(), zip_uint64_t(index), 0, &opsys,
-                                         &attributes) == 0 &&
-        opsys == ZIP_OPSYS_UNIX) {
-        // libzip marks every entry as made on Unix and gives those that were given no mode
-        // kLibzipDefaultMode: that says nothing about the file.
-        const uint32_t mode = attributes >> 16;
-        const uint32_t type = mode & kUnixFileTypeMask;
-        if (mode != 0 && mode != kLibzipDefaultMode &&
-            (type == 0 || type == kUnixRegularFile))
-            entry.UnixPermissions = mode & 0777;
-    }
+                                         &attributes) == 0)
+        entry.UnixPermissions = UnixPermissionsOf(opsys, attributes);
     return entry;
 }
 
 QString TZipReader::EntryName(qint64 index) const
 {
-    RequireOpen();
-    const char* name = zip_get_name(m_archive.get(), zip_uint64_t(index), 0);
+    RequireEntry(index);
+    if (m_directory) {
+        if (std::optional<QString> name = m_directory->Name(*m_directoryFile, index))
+            return *name;
+    }
+    zip_t* archive = Handle();
+    const char* name = zip_get_name(archive, zip_uint64_t(index), 0);
     if (!name)
-        throw EZipError::FromError(zip_get_error(m_archive.get()),
-                                   QStringLiteral("entry %1").arg(index));
+        throw EZipError::FromError(zip_get_error(archive), QStringLiteral("entry %1").arg(index));
     return QString::fromUtf8(name);
 }
 
@@ -205,6 +321,8 @@ QList<TZipEntry> TZipReader::Entries() const
 QByteArray TZipReader::ArchiveComment() const
 {
     RequireOpen();
+    if (m_directory)
+        return m_directory->Comment();
     int length = 0;
     const char* comment = zip_get_archive_comment(m_archive.get(), &length, ZIP_FL_ENC_RAW);
     return comment && length > 0 ? QByteArray(comment, length) : QByteArray();
@@ -212,10 +330,15 @@ QByteArray TZipReader::ArchiveComment() const
 
 QByteArray TZipReader::EntryComment(qint64 index) const
 {
-    RequireOpen();
+    RequireEntry(index);
+    if (m_directory && m_directory->At(index).PlainName) {
+        if (std::optional<TZipDirectory::TRecord> record =
+                m_directory->Record(*m_directoryFile, index))
+            return record->Comment;
+    }
     zip_uint32_t length = 0;
     const char* comment =
-        zip_file_get_comment(m_archive.get(), zip_uint64_t(index), &length, ZIP_FL_ENC_RAW);
+        zip_file_get_comment(Handle(), zip_uint64_t(index), &length, ZIP_FL_ENC_RAW);
     return comment && length > 0 ? QByteArray(comment, qsizetype(length)) : QByteArray();
 }
 
@@ -227,12 +350,12 @@ void TZipReader::SetDefaultPassword(const QString& password)
 
 ZipFileHandle TZipReader::OpenEntry(qint64 index, const std::optional<QString>& password) const
 {
-    RequireOpen();
+    zip_t* archive = Handle();
     // libzip 1.7 leaks its source chain when zip_fopen fails on a method it cannot decode;
     // such entries are refused before that.
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(m_archive.get(), zip_uint64_t(index), 0, &st) == 0) {
+    if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) == 0) {
         const QString name = (st.valid & ZIP_STAT_NAME) && st.name
                                  ? QString::fromUtf8(st.name)
                                  : QStringLiteral("entry %1").arg(index);
@@ -246,14 +369,13 @@ ZipFileHandle TZipReader::OpenEntry(qint64 index, const std::optional<QString>& 
     zip_file_t* file = nullptr;
     if (password) {
         const QByteArray bytes = password->toUtf8();
-        file =
-            zip_fopen_index_encrypted(m_archive.get(), zip_uint64_t(index), 0, bytes.constData());
+        file = zip_fopen_index_encrypted(archive, zip_uint64_t(index), 0, bytes.constData());
     } else {
-        file = zip_fopen_index(m_archive.get(), zip_uint64_t(index), 0);
+        file = zip_fopen_index(archive, zip_uint64_t(index), 0);
     }
     if (!file) {
-        const char* name = zip_get_name(m_archive.get(), zip_uint64_t(index), 0);
-        throw EZipError::FromError(zip_get_error(m_archive.get()),
+        const char* name = zip_get_name(archive, zip_uint64_t(index), 0);
+        throw EZipError::FromError(zip_get_error(archive),
                                    name ? QString::fromUtf8(name)
                                         : QStringLiteral("entry %1").arg(index));
     }
@@ -289,19 +411,29 @@ private:
 
 } // namespace
 
-template <typename Sink>
-void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& explicitPassword,
-                           const TZipReadProgress& progress, Sink&& sink) const
+void TZipReader::ReadEntryData(qint64 index, const std::optional<QString>& explicitPassword,
+                               const TZipReadProgress& progress, const TZipDataSink& sink) const
 {
-    const TZipEntry entry = Entry(index);
+    RequireEntry(index);
     const std::optional<QString>& password = explicitPassword ? explicitPassword : m_password;
+    if (m_entryReader)
+        m_entryReader->ReadEntryData(index, password, progress, sink);
+    else
+        ReadThroughLibzip(index, password, progress, sink);
+}
+
+void TZipReader::ReadThroughLibzip(qint64 index, const std::optional<QString>& password,
+                                   const TZipReadProgress& progress, const TZipDataSink& sink) const
+{
+    zip_t* archive = m_archive.get();
+    const TZipEntry entry = Entry(index);
     const int aesKeyBytes = AesKeyBytesOf(entry.EncryptionMethod);
     const bool storedOrDeflated =
         entry.CompressionMethod == ZIP_CM_STORE || entry.CompressionMethod == ZIP_CM_DEFLATE;
     if (aesKeyBytes > 0 && password) {
         // Decrypted here rather than by libzip, which reports a wrong authentication code as a
         // CRC error and so cannot be told from the missing CRC of an AE-2 entry.
-        TStoredEntryStream stored(m_archive.get(), index, ZIP_FL_ENCRYPTED, entry.Name);
+        TStoredEntryStream stored(archive, index, ZIP_FL_ENCRYPTED, entry.Name);
         if (storedOrDeflated) {
             // An AE-2 entry records no CRC (0); the code stands in for it.
             DecryptWinZipAesEntryData(
@@ -315,7 +447,7 @@ void TZipReader::ReadEntry(qint64 index, const std::optional<QString>& explicitP
     }
     if (entry.CompressionMethod == ZIP_CM_DEFLATE && !entry.IsEncrypted() &&
         TRawInflater::Enabled()) {
-        InflateEntryData(TStoredEntryStream(m_archive.get(), index, ZIP_FL_COMPRESSED, entry.Name),
+        InflateEntryData(TStoredEntryStream(archive, index, ZIP_FL_COMPRESSED, entry.Name),
                          {entry.Name, entry.Size, entry.Crc}, progress, sink);
         return;
     }
@@ -350,7 +482,7 @@ QByteArray TZipReader::ExtractToMemory(qint64 index, const std::optional<QString
                                        qint64 maxBytes) const
 {
     QByteArray data;
-    ReadEntry(index, password, {}, [&](const char* bytes, qint64 n) {
+    ReadEntryData(index, password, {}, [&](const char* bytes, qint64 n) {
         if (data.size() + n > maxBytes)
             throw EZipError::FromCode(ZIP_ER_MEMORY, EntryName(index));
         data.append(bytes, qsizetype(n));
@@ -364,8 +496,9 @@ void TZipReader::ExtractToStagedFile(qint64 index, TStagedFile& staged,
 {
     // Taken before the data, so that an empty entry gets its time too.
     const QDateTime modified = Entry(index).Modified;
-    WriteStagedEntry(staged, modified, flush,
-                     [&](const TZipDataSink& sink) { ReadEntry(index, password, progress, sink); });
+    WriteStagedEntry(staged, modified, flush, [&](const TZipDataSink& sink) {
+        ReadEntryData(index, password, progress, sink);
+    });
 }
 
 void TZipReader::ExtractToFile(qint64 index, const QString& target,
@@ -381,7 +514,7 @@ void TZipReader::ExtractToFile(qint64 index, const QString& target,
 void TZipReader::TestEntry(qint64 index, const std::optional<QString>& password,
                            const TZipReadProgress& progress) const
 {
-    ReadEntry(index, password, progress, [](const char*, qint64) {});
+    ReadEntryData(index, password, progress, [](const char*, qint64) {});
 }
 
 // ---------------------------------------------------------------------------------------------

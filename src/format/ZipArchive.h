@@ -8,11 +8,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <zip.h>
@@ -96,6 +98,23 @@ using TZipDataSink = std::function<void(const char* bytes, qint64 n)>;
 // Entries read into memory are capped, so that a damaged or hostile size cannot exhaust memory.
 constexpr qint64 kZipMaxMemoryEntry = 256 * 1024 * 1024;
 
+class TZipDirectory;
+class TZipEntryReader;
+
+// How TZipReader reads an archive's directory.
+enum class TZipOpening
+{
+    // By itself, where it takes the archive on: about 50 bytes an entry are kept, where libzip
+    // keeps some 650, and names, comments and times are read from the file when asked.
+    // libzip is opened only for what this reading leaves to it (names and comments it could
+    // read otherwise, entries read by another method). Archives it does not take on are read
+    // by libzip.
+    Light,
+    Libzip,
+    // libzip, with its stricter consistency checks.
+    LibzipChecked,
+};
+
 class TZipReader
 {
 public:
@@ -106,10 +125,14 @@ public:
 
     // Opens an archive read-only; checkConsistency adds libzip's stricter directory checks.
     void Open(const QString& path, bool checkConsistency = false);
+    void Open(const QString& path, TZipOpening how);
     void Close();
-    bool IsOpen() const { return bool(m_archive); }
+    bool IsOpen() const { return m_archive || m_directory; }
+    // Whether the directory was read without libzip.
+    bool IsLight() const { return bool(m_directory); }
     QString FileName() const { return m_fileName; }
-    zip_t* Handle() const { return m_archive.get(); }
+    // libzip's handle, opened when first asked for where the reading is light.
+    zip_t* Handle() const;
 
     qint64 EntryCount() const;
     TZipEntry Entry(qint64 index) const;
@@ -139,15 +162,24 @@ public:
     // Reads the entry to its end; raises EZipError (IsCrcError) when the data is damaged.
     void TestEntry(qint64 index, const std::optional<QString>& password = {},
                    const TZipReadProgress& progress = {}) const;
+    // Hands the entry's data to sink piece by piece, with the checks of TestEntry.
+    void ReadEntryData(qint64 index, const std::optional<QString>& password,
+                       const TZipReadProgress& progress, const TZipDataSink& sink) const;
 
 private:
     void RequireOpen() const;
+    void RequireEntry(qint64 index) const;
     ZipFileHandle OpenEntry(qint64 index, const std::optional<QString>& password) const;
-    template <typename Sink>
-    void ReadEntry(qint64 index, const std::optional<QString>& password,
-                   const TZipReadProgress& progress, Sink&& sink) const;
+    void ReadThroughLibzip(qint64 index, const std::optional<QString>& password,
+                           const TZipReadProgress& progress, const TZipDataSink& sink) const;
 
-    ZipHandle m_archive;
+    TZipEntry LightEntry(qint64 index) const;
+
+    mutable ZipHandle m_archive; // opened when first needed where the reading is light
+    mutable std::mutex m_archiveOpening;
+    std::unique_ptr<TZipDirectory> m_directory; // where the reading is light
+    std::unique_ptr<QFile> m_directoryFile;
+    std::unique_ptr<TZipEntryReader> m_entryReader;
     std::optional<QString> m_password; // for entries opened without one
     QString m_fileName;
 };

@@ -21,6 +21,7 @@ constexpr qint64 kCentralSize = 46;
 constexpr qint64 kMaxComment = 0xFFFF;
 constexpr quint16 kZip64Field = 0x0001;
 constexpr quint16 kUnicodeNameField = 0x7075;
+constexpr quint16 kUnicodeCommentField = 0x6375;
 constexpr quint16 kAesField = 0x9901;
 constexpr quint16 kUtf8Flag = 1 << 11;
 constexpr quint16 kEncryptedFlag = 1 << 0;
@@ -50,32 +51,50 @@ bool IsPrintableAscii(const char* p, qint64 n)
     return std::all_of(p, p + n, [](char c) { return uchar(c) >= 0x20 && uchar(c) < 0x7F; });
 }
 
+// UTF-8 as libzip accepts it for text flagged as UTF-8, or stricter: no control characters
+// but tab, line feed and carriage return.
+bool IsStrictUtf8(const char* p, qint64 n)
+{
+    const bool noControls = std::all_of(
+        p, p + n, [](char c) { return uchar(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r'; });
+    return noControls && QByteArrayView(p, n).isValidUtf8();
+}
+
 // Takes what the extra fields of a directory record add to it: the ZIP64 values (only those
 // whose 32-bit field is saturated are there, in this order) and the WinZip AES parameters, and
-// tells whether the record has a Unicode name field. False when a ZIP64 value that is needed is
-// not there.
+// tells whether the record has a Unicode name or comment field. False where libzip could read
+// the fields otherwise or refuse them: fields that do not fill the space exactly, a ZIP64
+// field that is needed and missing or holds more, a WinZip AES entry without a valid field.
 bool ApplyExtraFields(const char* extra, qint64 extraSize, TZipDirectory::TEntry& entry,
-                      bool& unicodeName)
+                      bool& unicodeText)
 {
     const bool needSize = entry.Size == 0xFFFFFFFF;
     const bool needCompressed = entry.CompressedSize == 0xFFFFFFFF;
     const bool needOffset = entry.LocalHeaderOffset == 0xFFFFFFFF;
-    bool applied = !needSize && !needCompressed && !needOffset;
-    for (qint64 at = 0; at + 4 <= extraSize;) {
+    bool zip64Seen = false;
+    bool aesSeen = false;
+    qint64 at = 0;
+    for (; at + 4 <= extraSize;) {
         const quint16 id = Le16(extra + at);
         const qint64 size = Le16(extra + at + 2);
         const char* field = extra + at + 4;
         if (at + 4 + size > extraSize)
-            break;
-        if (id == kUnicodeNameField)
-            unicodeName = true;
-        if (id == kAesField && size >= 7 && field[2] == 'A' && field[3] == 'E' && field[4] >= 1 &&
-            field[4] <= 3) {
-            entry.AesKeyBytes = quint8(8 + 8 * field[4]);
-            entry.AesCrcRecorded = Le16(field) == 1;
-            entry.AesMethod = Le16(field + 5);
+            return false;
+        if (id == kUnicodeNameField || id == kUnicodeCommentField)
+            unicodeText = true;
+        // libzip takes the first field of an id.
+        if (id == kAesField && !aesSeen) {
+            aesSeen = true;
+            const quint16 version = Le16(field);
+            if (size == 7 && (version == 1 || version == 2) && field[2] == 'A' && field[3] == 'E' &&
+                field[4] >= 1 && field[4] <= 3) {
+                entry.AesKeyBytes = quint8(8 + 8 * field[4]);
+                entry.AesCrcRecorded = version == 1;
+                entry.AesMethod = Le16(field + 5);
+            }
         }
-        if (id == kZip64Field && !applied) {
+        if (id == kZip64Field && !zip64Seen) {
+            zip64Seen = true;
             qint64 used = 0;
             const auto take = [&](quint64& value) {
                 if (used + 8 > size)
@@ -84,30 +103,37 @@ bool ApplyExtraFields(const char* extra, qint64 extraSize, TZipDirectory::TEntry
                 used += 8;
                 return true;
             };
-            applied = (!needSize || take(entry.Size)) &&
+            if (needSize || needCompressed || needOffset) {
+                if (!((!needSize || take(entry.Size)) &&
                       (!needCompressed || take(entry.CompressedSize)) &&
-                      (!needOffset || take(entry.LocalHeaderOffset));
+                      (!needOffset || take(entry.LocalHeaderOffset)) && used == size))
+                    return false;
+            }
         }
         at += 4 + size;
     }
-    return applied;
+    if (at != extraSize || ((needSize || needCompressed || needOffset) && !zip64Seen))
+        return false;
+    return entry.Method != kAesMethod || entry.AesKeyBytes > 0;
 }
 
 } // namespace
 
 void TZipDirectory::Read(const QString& path)
 {
-    m_entries.clear();
-    m_dataEnd = 0;
-    if (ReadOwn(path))
+    if (ReadItself(path))
         return;
     TZipReader zip;
-    zip.Open(path);
+    zip.Open(path, TZipOpening::Libzip);
     ReadFromLibzip(zip);
 }
 
-bool TZipDirectory::ReadOwn(const QString& path)
+bool TZipDirectory::ReadItself(const QString& path)
 {
+    m_entries.clear();
+    m_dataEnd = 0;
+    m_readItself = false;
+    m_comment.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
@@ -204,14 +230,20 @@ bool TZipDirectory::ReadOwn(const QString& path)
         entry.Size = Le32(r + 24);
         entry.LocalHeaderOffset = Le32(r + 42);
         entry.Encrypted = (entry.Flags & kEncryptedFlag) != 0 || entry.Method == kAesMethod;
-        bool unicodeName = false;
-        if (!ApplyExtraFields(r + kCentralSize + nameSize, extraSize, entry, unicodeName))
+        bool unicodeText = false;
+        if (Le16(r + 34) != 0 ||
+            !ApplyExtraFields(r + kCentralSize + nameSize, extraSize, entry, unicodeText) ||
+            entry.LocalHeaderOffset > quint64(INT64_MAX))
+            return false;
+        const char* name = r + kCentralSize;
+        const bool utf8 = (entry.Flags & kUtf8Flag) != 0;
+        // libzip refuses a whole archive where a name or comment flagged as UTF-8 is not.
+        if (utf8 && !(IsStrictUtf8(name, nameSize) &&
+                      IsStrictUtf8(name + nameSize + extraSize, commentSize)))
             return false;
         // libzip hands names out as C strings: one with a NUL in it is cut there.
-        const char* name = r + kCentralSize;
-        entry.PlainName =
-            memchr(name, 0, size_t(nameSize)) == nullptr &&
-            ((entry.Flags & kUtf8Flag) != 0 || (!unicodeName && IsPrintableAscii(name, nameSize)));
+        entry.PlainName = !unicodeText && memchr(name, 0, size_t(nameSize)) == nullptr &&
+                          (utf8 || IsPrintableAscii(name, nameSize));
         entry.Located = entry.LocalHeaderOffset < directoryOffset;
         entries.push_back(entry);
         at += recordSize;
@@ -220,6 +252,8 @@ bool TZipDirectory::ReadOwn(const QString& path)
         return false;
     m_entries = std::move(entries);
     m_dataEnd = directoryOffset;
+    m_readItself = true;
+    m_comment = QByteArray(record + kEndSize, Le16(record + 20));
     return true;
 }
 
@@ -243,16 +277,37 @@ void TZipDirectory::ReadFromLibzip(const TZipReader& zip)
     }
 }
 
+std::optional<TZipDirectory::TRecord> TZipDirectory::Record(QFile& file, qint64 index) const
+{
+    if (!m_readItself)
+        return std::nullopt;
+    const TEntry& entry = At(index);
+    char fixed[kCentralSize];
+    if (!ReadFileAt(file, entry.CentralOffset, fixed, kCentralSize))
+        return std::nullopt;
+    const qint64 nameSize = Le16(fixed + 28);
+    const qint64 extraSize = Le16(fixed + 30);
+    TRecord record;
+    record.Name.resize(nameSize);
+    record.Comment.resize(Le16(fixed + 32));
+    const quint64 variable = entry.CentralOffset + kCentralSize;
+    if (!ReadFileAt(file, variable, record.Name.data(), nameSize) ||
+        !ReadFileAt(file, variable + quint64(nameSize + extraSize), record.Comment.data(),
+                    record.Comment.size()))
+        return std::nullopt;
+    record.MadeBySystem = quint8(fixed[5]);
+    record.DosTime = Le16(fixed + 12);
+    record.DosDate = Le16(fixed + 14);
+    record.ExternalAttributes = Le32(fixed + 38);
+    return record;
+}
+
 std::optional<QString> TZipDirectory::Name(QFile& file, qint64 index) const
 {
-    const TEntry& entry = At(index);
-    if (!entry.Located || !entry.PlainName)
+    if (!At(index).PlainName)
         return std::nullopt;
-    char record[kCentralSize];
-    if (!ReadFileAt(file, entry.CentralOffset, record, kCentralSize))
+    const std::optional<TRecord> record = Record(file, index);
+    if (!record)
         return std::nullopt;
-    QByteArray name(Le16(record + 28), Qt::Uninitialized);
-    if (!ReadFileAt(file, entry.CentralOffset + kCentralSize, name.data(), name.size()))
-        return std::nullopt;
-    return QString::fromUtf8(name);
+    return QString::fromUtf8(record->Name);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
@@ -28,7 +29,8 @@ public:
         // Located: its data can be found by the offsets above (false: only libzip reads it).
         bool Located = false;
         bool Encrypted = false;
-        // The stored name reads the same whatever the reader guesses of its encoding.
+        // The stored name and comment read the same whatever the reader guesses of their
+        // encoding, and no Unicode field of the record stands in for them.
         bool PlainName = false;
         // WinZip AES: the key length (16, 24 or 32; 0 for other entries), the method the
         // data was compressed with before it was encrypted, and whether the CRC is recorded
@@ -38,11 +40,24 @@ public:
         quint16 AesMethod = 0;
     };
 
+    // What an entry's record holds beyond TEntry, read again from the file when asked.
+    struct TRecord
+    {
+        QByteArray Name;
+        QByteArray Comment;
+        quint8 MadeBySystem = 0;
+        quint32 ExternalAttributes = 0;
+        quint16 DosTime = 0;
+        quint16 DosDate = 0;
+    };
+
     // Reads the directory of the file at path. Where the file holds what this reader does not
     // take on (several disks, data before the archive, records that do not fill the directory
-    // exactly), libzip opens it (raising EZipError when it cannot) and describes every entry,
-    // and none is located.
+    // exactly, anything libzip would refuse), libzip opens it (raising EZipError when it
+    // cannot) and describes every entry, and none is located.
     void Read(const QString& path);
+    // Reads it only where this reader takes it on; false leaves the directory empty.
+    bool ReadItself(const QString& path);
 
     qint64 Count() const { return qint64(m_entries.size()); }
     const TEntry& At(qint64 index) const { return m_entries[size_t(index)]; }
@@ -50,13 +65,19 @@ public:
     quint64 DataEnd() const { return m_dataEnd; }
     // The entry's name as libzip gives it, read again from the file; nullopt where libzip's
     // reading of it could differ (a name neither flagged as UTF-8 nor plain ASCII, or one with
-    // a Unicode name field of its own), and for entries that are not located.
+    // a Unicode name field of its own), and where the directory was read by libzip.
     std::optional<QString> Name(QFile& file, qint64 index) const;
+    // The entry's record; nullopt where the file cannot be read or the directory was read by
+    // libzip.
+    std::optional<TRecord> Record(QFile& file, qint64 index) const;
+    // The archive comment as stored, where the directory was read here.
+    const QByteArray& Comment() const { return m_comment; }
 
 private:
-    bool ReadOwn(const QString& path);
     void ReadFromLibzip(const TZipReader& zip);
 
     std::vector<TEntry> m_entries;
     quint64 m_dataEnd = 0;
+    bool m_readItself = false;
+    QByteArray m_comment;
 };

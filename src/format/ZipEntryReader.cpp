@@ -31,7 +31,7 @@ const TZipReader& TZipEntryReader::Zip() const
 {
     if (!m_zip) {
         auto zip = std::make_unique<TZipReader>();
-        zip->Open(m_path);
+        zip->Open(m_path, TZipOpening::Libzip);
         m_zip = std::move(zip);
     }
     return *m_zip;
@@ -124,14 +124,20 @@ void TZipEntryReader::ReadLocated(qint64 index, const TLocated& located,
                                   sink);
 }
 
+void TZipEntryReader::ReadEntryData(qint64 index, const std::optional<QString>& password,
+                                    const TZipReadProgress& progress,
+                                    const TZipDataSink& sink) const
+{
+    if (const std::optional<TLocated> located = Locate(index, password))
+        ReadLocated(index, *located, password, progress, sink);
+    else
+        Zip().ReadEntryData(index, PasswordFor(index, password), progress, sink);
+}
+
 void TZipEntryReader::TestEntry(qint64 index, const std::optional<QString>& password,
                                 const TZipReadProgress& progress) const
 {
-    if (const std::optional<TLocated> located = Locate(index, password)) {
-        ReadLocated(index, *located, password, progress, [](const char*, qint64) {});
-        return;
-    }
-    Zip().TestEntry(index, PasswordFor(index, password), progress);
+    ReadEntryData(index, password, progress, [](const char*, qint64) {});
 }
 
 void TZipEntryReader::ExtractToStagedFile(qint64 index, TStagedFile& staged,
@@ -139,11 +145,7 @@ void TZipEntryReader::ExtractToStagedFile(qint64 index, TStagedFile& staged,
                                           const std::optional<QString>& password,
                                           const TZipReadProgress& progress) const
 {
-    if (const std::optional<TLocated> located = Locate(index, password)) {
-        WriteStagedEntry(staged, modified, false, [&](const TZipDataSink& sink) {
-            ReadLocated(index, *located, password, progress, sink);
-        });
-        return;
-    }
-    Zip().ExtractToStagedFile(index, staged, PasswordFor(index, password), progress);
+    WriteStagedEntry(staged, modified, false, [&](const TZipDataSink& sink) {
+        ReadEntryData(index, password, progress, sink);
+    });
 }

@@ -30,7 +30,10 @@ public:
     {
         return Locate(index, password).has_value();
     }
-    // password is used for encrypted entries only.
+    // Hands the entry's data to sink piece by piece; password is used for encrypted entries
+    // only.
+    void ReadEntryData(qint64 index, const std::optional<QString>& password,
+                       const TZipReadProgress& progress, const TZipDataSink& sink) const;
     void TestEntry(qint64 index, const std::optional<QString>& password,
                    const TZipReadProgress& progress = {}) const;
     // As TZipReader::ExtractToStagedFile, with the time the file gets given by the caller.

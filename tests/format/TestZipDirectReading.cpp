@@ -53,6 +53,20 @@ template <typename Read> int Outcome(const Read& read)
     }
 }
 
+// An entry as the light reader and as libzip describe it.
+void CompareEntries(const TZipEntry& light, const TZipEntry& libzip)
+{
+    QCOMPARE(light.Name, libzip.Name);
+    QCOMPARE(light.Size, libzip.Size);
+    QCOMPARE(light.CompressedSize, libzip.CompressedSize);
+    QCOMPARE(light.Crc, libzip.Crc);
+    QCOMPARE(light.Modified, libzip.Modified);
+    QCOMPARE(light.CompressionMethod, libzip.CompressionMethod);
+    QCOMPARE(light.EncryptionMethod, libzip.EncryptionMethod);
+    QCOMPARE(light.Comment, libzip.Comment);
+    QCOMPARE(light.UnixPermissions, libzip.UnixPermissions);
+}
+
 // The files every archive of the first test is made of: small and large, compressible and
 // not, empty, and names in and beyond ASCII.
 const QList<QPair<QString, QByteArray>>& Files()
@@ -75,8 +89,14 @@ QString MakeArchive(const QString& maker, const QString& dir, QString& skip)
         TZipWriter writer;
         writer.Create(archive);
         writer.SetCompressionLevel(maker == QLatin1String("ours stored") ? 0 : 6);
-        for (const auto& [name, data] : Files())
-            writer.AddData(data, name);
+        // With what a backup records besides the data: comments, modes, the archive comment.
+        for (const auto& [name, data] : Files()) {
+            const qint64 index =
+                writer.AddData(data, name, QStringLiteral("[StandardFileInfo]\nName=%1").arg(name));
+            if (name.endsWith(QLatin1String(".msf")))
+                writer.SetEntryUnixPermissions(index, 0600);
+        }
+        writer.SetArchiveComment("[BasicInfos]\nBackupAppID=KVB\n");
         writer.Close();
         return archive;
     }
@@ -122,7 +142,8 @@ class TestZipDirectReading : public QObject
     Q_OBJECT
 private slots:
     // Every entry of an archive that any of these tools wrote is read straight from the file,
-    // and gives what libzip gives: the same names, the same bytes, the same time.
+    // and gives what libzip gives: the same names, the same bytes, the same time. The light
+    // reader describes every entry as libzip does.
     void readsWhatLibzipReads_data()
     {
         QTest::addColumn<QString>("maker");
@@ -150,8 +171,16 @@ private slots:
         TZipEntryReader reader(archive, directory);
         QFile names(archive);
         QVERIFY(names.open(QIODevice::ReadOnly));
+        TZipReader light;
+        light.Open(archive);
+        QVERIFY(light.IsLight());
+        QCOMPARE(light.ArchiveComment(), zip.ArchiveComment());
         for (qint64 i = 0; i < directory.Count(); ++i) {
             const TZipEntry entry = zip.Entry(i);
+            CompareEntries(light.Entry(i), entry);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(light.ExtractToMemory(i), zip.ExtractToMemory(i));
             // Other tools mark names beyond ASCII in ways libzip reads more of than the
             // directory does; it then gives none rather than a different one.
             const std::optional<QString> name = directory.Name(names, i);
@@ -220,8 +249,9 @@ private slots:
             QCOMPARE(*given, zip.EntryName(index));
     }
 
-    // Files on which fuzzing found the directory and libzip disagreeing: they must agree on
-    // the entries, and on every name the directory gives.
+    // Files on which fuzzing found the directory or the light reader and libzip disagreeing:
+    // both readers open each file or neither, and they must agree on the entries, and on every
+    // name the directory gives.
     void fuzzFoundFilesAgreeWithLibzip()
     {
         const QDir found(QStringLiteral(KAVOREN_TEST_DATA) + "/format/fuzz-found/zip");
@@ -230,10 +260,25 @@ private slots:
         for (const QString& name : files) {
             const QString path = found.filePath(name);
             TZipReader zip;
+            TZipReader light;
+            bool lightOpens = true;
             try {
-                zip.Open(path);
+                light.Open(path);
             } catch (const EZipError&) {
+                lightOpens = false;
+            }
+            try {
+                zip.Open(path, TZipOpening::Libzip);
+            } catch (const EZipError&) {
+                QVERIFY2(!lightOpens, qPrintable(name));
                 continue;
+            }
+            QVERIFY2(lightOpens, qPrintable(name));
+            QCOMPARE(light.EntryCount(), zip.EntryCount());
+            for (qint64 i = 0; i < zip.EntryCount(); ++i) {
+                CompareEntries(light.Entry(i), zip.Entry(i));
+                if (QTest::currentTestFailed())
+                    return;
             }
             TZipDirectory directory;
             directory.Read(path);
@@ -391,11 +436,18 @@ private slots:
             writer.Close();
         }
         TZipReader zip;
-        zip.Open(archive);
+        zip.Open(archive, TZipOpening::Libzip);
+        TZipReader light;
+        light.Open(archive);
+        QVERIFY(light.IsLight());
         TZipDirectory directory;
         directory.Read(archive);
         TZipEntryReader reader(archive, directory);
         for (int i = 0; i < data.size(); ++i) {
+            CompareEntries(light.Entry(i), zip.Entry(i));
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(light.ExtractToMemory(i, password), data[i]);
             QVERIFY(directory.At(i).Encrypted);
             // 7-Zip stores what bzip2 would not make smaller.
             const bool packedByBzip2 = directory.At(i).AesMethod == ZIP_CM_BZIP2;
@@ -431,7 +483,7 @@ private slots:
         damagedDirectory.Read(archive);
         TZipEntryReader damaged(archive, damagedDirectory);
         TZipReader damagedZip;
-        damagedZip.Open(archive);
+        damagedZip.Open(archive, TZipOpening::Libzip);
         const int throughReader = Outcome([&] { damagedZip.TestEntry(1, password); });
         QVERIFY(throughReader != -1);
         if (maker != QLatin1String("pkware"))
