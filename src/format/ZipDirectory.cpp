@@ -26,6 +26,8 @@ constexpr quint16 kAesField = 0x9901;
 constexpr quint16 kUtf8Flag = 1 << 11;
 constexpr quint16 kEncryptedFlag = 1 << 0;
 constexpr quint16 kAesMethod = 99;
+// Records asked for one by one are read in windows of this size.
+constexpr qint64 kRecordWindow = 64 * 1024;
 // The directory is read in pieces of this size, so that its whole text is never in memory.
 constexpr qint64 kWindow = 1 << 20;
 
@@ -134,6 +136,10 @@ bool TZipDirectory::ReadItself(const QString& path)
     m_dataEnd = 0;
     m_readItself = false;
     m_comment.clear();
+    {
+        const std::lock_guard lock(m_recordsLock);
+        m_records.clear();
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
@@ -253,6 +259,7 @@ bool TZipDirectory::ReadItself(const QString& path)
     m_entries = std::move(entries);
     m_dataEnd = directoryOffset;
     m_readItself = true;
+    m_directoryEnd = directoryOffset + directorySize;
     m_comment = QByteArray(record + kEndSize, Le16(record + 20));
     return true;
 }
@@ -282,23 +289,39 @@ std::optional<TZipDirectory::TRecord> TZipDirectory::Record(QFile& file, qint64 
     if (!m_readItself)
         return std::nullopt;
     const TEntry& entry = At(index);
-    char fixed[kCentralSize];
-    if (!ReadFileAt(file, entry.CentralOffset, fixed, kCentralSize))
+    const std::lock_guard lock(m_recordsLock);
+    // Records are mostly asked for in order: a window of them is read at a time.
+    const auto hold = [&](qint64 size) {
+        const quint64 end = entry.CentralOffset + quint64(size);
+        if (entry.CentralOffset >= m_recordsStart &&
+            end <= m_recordsStart + quint64(m_records.size()))
+            return true;
+        if (end > m_directoryEnd)
+            return false;
+        m_records.resize(qint64(std::min<quint64>(std::max(size, kRecordWindow),
+                                                  m_directoryEnd - entry.CentralOffset)));
+        m_recordsStart = entry.CentralOffset;
+        if (ReadFileAt(file, m_recordsStart, m_records.data(), m_records.size()))
+            return true;
+        m_records.clear();
+        return false;
+    };
+    if (!hold(kCentralSize))
         return std::nullopt;
-    const qint64 nameSize = Le16(fixed + 28);
-    const qint64 extraSize = Le16(fixed + 30);
+    const char* r = m_records.constData() + (entry.CentralOffset - m_recordsStart);
+    const qint64 nameSize = Le16(r + 28);
+    const qint64 extraSize = Le16(r + 30);
+    const qint64 commentSize = Le16(r + 32);
+    if (!hold(kCentralSize + nameSize + extraSize + commentSize))
+        return std::nullopt;
+    r = m_records.constData() + (entry.CentralOffset - m_recordsStart);
     TRecord record;
-    record.Name.resize(nameSize);
-    record.Comment.resize(Le16(fixed + 32));
-    const quint64 variable = entry.CentralOffset + kCentralSize;
-    if (!ReadFileAt(file, variable, record.Name.data(), nameSize) ||
-        !ReadFileAt(file, variable + quint64(nameSize + extraSize), record.Comment.data(),
-                    record.Comment.size()))
-        return std::nullopt;
-    record.MadeBySystem = quint8(fixed[5]);
-    record.DosTime = Le16(fixed + 12);
-    record.DosDate = Le16(fixed + 14);
-    record.ExternalAttributes = Le32(fixed + 38);
+    record.Name = QByteArray(r + kCentralSize, nameSize);
+    record.Comment = QByteArray(r + kCentralSize + nameSize + extraSize, commentSize);
+    record.MadeBySystem = quint8(r[5]);
+    record.DosTime = Le16(r + 12);
+    record.DosDate = Le16(r + 14);
+    record.ExternalAttributes = Le32(r + 38);
     return record;
 }
 

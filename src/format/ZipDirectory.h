@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -79,5 +80,10 @@ private:
     std::vector<TEntry> m_entries;
     quint64 m_dataEnd = 0;
     bool m_readItself = false;
+    quint64 m_directoryEnd = 0;
+    // The records last read for Record, from m_recordsStart on.
+    mutable std::mutex m_recordsLock;
+    mutable QByteArray m_records;
+    mutable quint64 m_recordsStart = 0;
     QByteArray m_comment;
 };
