@@ -183,13 +183,14 @@ TRestoreStaging::TAnchor* TRestoreStaging::AnchorFor(const QString& unit, QStrin
     auto anchor = std::make_unique<TAnchor>();
     anchor->Folder = folder;
     anchor->Staging = folder + QLatin1String(kRestoreStagingPrefix) + m_runId + QLatin1Char('/');
+    anchor->NewRoot = anchor->Staging + kNew;
     // Written before the folder is made, so that a kill right after leaves nothing unknown.
     if (!WriteJournal(QStringLiteral("anchor\t") + Encoded(folder))) {
         Fail(m_journal, QStringLiteral("cannot write the journal"));
         return nullptr;
     }
     if (::mkdir(QFile::encodeName(anchor->Staging).constData(), 0700) != 0 ||
-        ::mkdir(QFile::encodeName(anchor->Staging + kNew).constData(), 0700) != 0 ||
+        ::mkdir(QFile::encodeName(anchor->NewRoot).constData(), 0700) != 0 ||
         ::mkdir(QFile::encodeName(anchor->Staging + kOld).constData(), 0700) != 0) {
         Fail(folder, QString::fromLocal8Bit(std::strerror(errno)));
         return nullptr;
@@ -225,7 +226,7 @@ bool TRestoreStaging::ReplaceFolder(const QString& folder)
     return QDir().mkpath(anchor->Staging + kNew + path.mid(anchor->Folder.size()));
 }
 
-QString TRestoreStaging::StagedPath(const QString& target)
+std::optional<TRestoreStaging::TStagedPlace> TRestoreStaging::StagedPlace(const QString& target)
 {
     QString unit = target;
     for (const QString& replaced : std::as_const(m_replacedFolders))
@@ -236,15 +237,20 @@ QString TRestoreStaging::StagedPath(const QString& target)
     // A file written where a folder is would take the folder with it.
     if (unit == target && IsRealFolder(target)) {
         Fail(target, QString::fromLocal8Bit(std::strerror(EISDIR)));
-        return {};
+        return std::nullopt;
     }
     QString item;
     TAnchor* anchor = AnchorFor(unit, item);
     if (!anchor)
-        return {};
+        return std::nullopt;
     AddItem(*anchor, item);
-    // Built at its final length: a restore keeps one such path for every file it stages.
-    return anchor->Staging % kNew % QStringView(target).mid(anchor->Folder.size());
+    return TStagedPlace{anchor->NewRoot, anchor->Folder.size()};
+}
+
+QString TRestoreStaging::StagedPath(const QString& target)
+{
+    const std::optional<TStagedPlace> place = StagedPlace(target);
+    return place ? place->PathOf(target) : QString();
 }
 
 QString TRestoreStaging::TargetOf(const QString& stagedPath) const

@@ -5,7 +5,9 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringBuilder>
 #include <QStringList>
+#include <optional>
 
 #include <memory>
 
@@ -35,14 +37,26 @@ public:
     // empty one takes its place even when no file is written into it, and the old one goes to
     // the trash (or, without a trash, stays beside it under a "(replaced ...)" name).
     bool ReplaceFolder(const QString& folder);
-    // Where the file that is to become target is written (its folders are not made). Empty
+    // Where the file that is to become target is written: Root followed by target from Skip
+    // on. In these parts a restore keeps one for every file at little cost, as the root is one
+    // string for all files below one folder.
+    struct TStagedPlace
+    {
+        QString Root;
+        qsizetype Skip = 0;
+        QString PathOf(const QString& target) const { return Root % QStringView(target).mid(Skip); }
+    };
+    // Where the file that is to become target is written (its folders are not made). nullopt
     // when no staging folder can be made beside it (ErrorPath names the folder).
+    std::optional<TStagedPlace> StagedPlace(const QString& target);
+    // The same as one path; empty where StagedPlace gives none.
     QString StagedPath(const QString& target);
     // The final path of a staged path (the path itself when it is not staged).
     QString TargetOf(const QString& stagedPath) const;
 
-    // The staging folders with the bytes that will be written into each; for the free-space
-    // check before anything is written.
+    // The staging folders with the bytes that will be written into each, given staged paths
+    // (or the roots of staged places) with sizes; for the free-space check before anything is
+    // written.
     QMap<QString, qint64> BytesByStagingFolder(const QList<QPair<QString, qint64>>& staged) const;
 
     // Moves every item into place. On failure everything moved so far is put back, ErrorPath
@@ -68,6 +82,7 @@ private:
     {
         QString Folder;  // ends with "/"
         QString Staging; // ends with "/"
+        QString NewRoot; // where new files are staged: Staging + kNew
         QStringList Items;
         QSet<QString> ItemSet;
         QStringList Replaced; // items that are folders to replace as a whole

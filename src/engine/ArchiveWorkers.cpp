@@ -7,6 +7,7 @@
 #include <climits>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -14,19 +15,22 @@ constexpr qint64 kMaxEntriesForMoreThreads = 50000;
 
 // How long the calling thread waits for news before it looks at progress and cancel again.
 constexpr std::chrono::milliseconds kTickInterval{20};
+// How often a task held back by the listener's window looks again.
+constexpr std::chrono::milliseconds kWindowPoll{1};
 
 } // namespace
 
 struct TArchiveWorkers::TShared
 {
-    TShared(const QList<TTask>& tasks, const TWork& work, bool stopOnFailure)
-        : Tasks(tasks), Work(work), StopOnFailure(stopOnFailure)
+    TShared(const QList<TTask>& tasks, const TWork& work, bool stopOnFailure, int window)
+        : Tasks(tasks), Work(work), StopOnFailure(stopOnFailure), Window(window)
     {
     }
 
     const QList<TTask>& Tasks;
     const TWork& Work;
     const bool StopOnFailure;
+    const int Window;
     std::atomic<int> Next{0};
     // Where a failed task or a failed listener stopped this run (StopAfter's stops hold on).
     std::atomic<int> FailedAfter{INT_MAX};
@@ -101,6 +105,10 @@ void TArchiveWorkers::Work(const TZipEntryReader& reader, TShared& shared)
         };
         if (position >= shared.Tasks.size() || !goesOn())
             break;
+        while (shared.Window > 0 && position - m_released.load() >= shared.Window && goesOn())
+            std::this_thread::sleep_for(kWindowPoll);
+        if (!goesOn())
+            break;
         const TTask& task = shared.Tasks[position];
         shared.Post(TEventKind::Started, position);
         qint64 counted = 0;
@@ -130,7 +138,8 @@ void TArchiveWorkers::Work(const TZipEntryReader& reader, TShared& shared)
 void TArchiveWorkers::Run(const QList<TTask>& tasks, const TWork& work, const TListener& listener,
                           bool stopOnFailure)
 {
-    TShared shared(tasks, work, stopOnFailure);
+    m_released.store(0);
+    TShared shared(tasks, work, stopOnFailure, listener.Window);
     std::exception_ptr failure;
     try {
         for (const auto& reader : m_readers) {

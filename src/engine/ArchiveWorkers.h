@@ -49,6 +49,10 @@ public:
         std::function<void(const TEvent&)> Event;
         // After the events of a round, at least every few hundredths of a second.
         std::function<void()> Tick;
+        // When positive, a task starts only while fewer than this many positions lie between
+        // it and the first one not yet released (Release): for a listener that must let go of
+        // what finished tasks leave behind before more of it piles up.
+        int Window = 0;
     };
 
     // Reads the archive's directory; raises EZipError when it cannot be read.
@@ -73,6 +77,9 @@ public:
     // next piece (EZipError, IsCancelled); -1 stops all. Any thread, at any time: a stop sent
     // before a run or between two runs holds for every later run, too.
     void StopAfter(int position);
+    // The tasks before position are done with, as far as the listener's Window goes; the
+    // calling thread, during a run.
+    void Release(int position) { m_released.store(position); }
     // Bytes done over all runs: what was read of running tasks, the size of ended ones.
     qint64 BytesDone() const { return m_bytesDone.load(); }
 
@@ -88,6 +95,7 @@ private:
     mutable std::unique_ptr<TZipReader> m_nameReader;
     std::unique_ptr<TWorkerPool> m_pool; // one thread per reader
     std::atomic<int> m_stopAfter{INT_MAX};
+    std::atomic<int> m_released{0};
     std::atomic<qint64> m_bytesDone{0};
 };
 

@@ -278,18 +278,20 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
             TZipEntry entry = opened.Entry(zipInfo.ZipIndex);
             entry.Size =
                 qint64(std::min<quint64>(workers.Directory().At(zipInfo.ZipIndex).Size, INT64_MAX));
-            const QString staged = staging.StagedPath(zipInfo.SourceFile);
-            if (staged.isEmpty())
+            const std::optional<TRestoreStaging::TStagedPlace> staged =
+                staging.StagedPlace(zipInfo.SourceFile);
+            if (!staged)
                 return refused();
             // The categories' hooks see the files of one category at a time, as in archive order.
             if (!present.isEmpty() && ZipInfos[present.last()].Category != zipInfo.Category)
                 ++group;
             present << i;
-            items.append({entry.Index, entry.Size, staged, zipInfo.SourceFile, group,
+            items.append({entry.Index, entry.Size, zipInfo.SourceFile, staged->Root, staged->Skip,
+                          group,
                           RestoredPermissions(entry.UnixPermissions,
                                               zipInfo.Category->HoldsSecrets(entry.Name)),
                           entry.Modified});
-            sizes.append({staged, entry.Size});
+            sizes.append({staged->Root, entry.Size});
             total = AddSaturated(total, entry.Size);
         }
         if (!HasRoomFor(staging.BytesByStagingFolder(sizes)))

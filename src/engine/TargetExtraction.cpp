@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 // flush overlaps the writing of the next batch instead of all coming at the end.
 constexpr int kBatchFiles = 1000;
 constexpr qint64 kBatchBytes = 32LL * 1024 * 1024;
+constexpr int kWindowBatches = 4;
 
 // The run of items of one group.
 class TGroupExtraction
@@ -24,16 +26,12 @@ public:
     TGroupExtraction(TArchiveWorkers& workers, const QList<TExtractionItem>& items, int begin,
                      int end, const std::optional<QString>& password, IExtractionEvents& events)
         : m_workers(workers), m_items(items), m_begin(begin), m_count(end - begin),
-          m_password(password), m_events(events), m_started(m_count, false),
-          m_finished(m_count, false), m_failedAt(m_count)
+          m_password(password), m_events(events), m_staged(size_t(m_count)),
+          m_started(m_count, false), m_finished(m_count, false), m_failedAt(m_count)
     {
-        m_staged.reserve(size_t(m_count));
-        for (int i = begin; i < end; ++i) {
-            m_staged.emplace_back(items[i].Target, items[i].Replaces);
-            if (items[i].Permissions)
-                m_staged.back().SetPermissions(*items[i].Permissions);
+        m_tasks.reserve(m_count);
+        for (int i = begin; i < end; ++i)
             m_tasks.append({items[i].ZipIndex, items[i].Size});
-        }
     }
 
     void Run()
@@ -41,12 +39,21 @@ public:
         TArchiveWorkers::TListener listener;
         listener.Event = [this](const TArchiveWorkers::TEvent& event) { Take(event); };
         listener.Tick = [this] { Advance(false); };
+        // Files finished but not yet committed hold their paths and temporary files: a few
+        // batches of them are enough to keep the workers busy while a batch is committed.
+        listener.Window = kWindowBatches * kBatchFiles;
         m_workers.Run(
             m_tasks,
             [this](const TZipEntryReader& reader, int position, const TZipReadProgress& progress) {
-                reader.ExtractToStagedFile(
-                    m_tasks.at(position).ZipIndex, m_staged[size_t(position)],
-                    m_items[m_begin + position].Modified, m_password, progress);
+                // Made only now and let go once committed: its paths are all that a
+                // restore of many small files would otherwise hold for every one of them.
+                const TExtractionItem& item = m_items[m_begin + position];
+                auto& staged = m_staged[size_t(position)];
+                staged = std::make_unique<TStagedFile>(item.WritePath(), item.Target);
+                if (item.Permissions)
+                    staged->SetPermissions(*item.Permissions);
+                reader.ExtractToStagedFile(item.ZipIndex, *staged, item.Modified, m_password,
+                                           progress);
             },
             listener, true);
         // Every item before a failure has finished by now.
@@ -100,20 +107,22 @@ private:
         QSet<QString> seen;
         QStringList folders;
         for (int i = m_committed; i < end; ++i) {
-            const QString folder = QFileInfo(m_staged[size_t(i)].TemporaryPath()).absolutePath();
+            const QString folder = QFileInfo(m_staged[size_t(i)]->TemporaryPath()).absolutePath();
             if (!seen.contains(folder)) {
                 seen.insert(folder);
                 folders << folder;
             }
         }
         if (!FlushFileSystemsToDisk(folders))
-            throw EZipError(m_items[m_begin + m_committed].Target, ZIP_ER_WRITE, EIO);
+            throw EZipError(m_items[m_begin + m_committed].WritePath(), ZIP_ER_WRITE, EIO);
         for (; m_committed < end; ++m_committed) {
-            TStagedFile& staged = m_staged[size_t(m_committed)];
+            TStagedFile& staged = *m_staged[size_t(m_committed)];
             if (!staged.Commit())
                 throw EZipError(staged.Target() + QStringLiteral(": ") + staged.ErrorText(),
                                 ZIP_ER_WRITE, staged.ErrorCode());
+            m_staged[size_t(m_committed)].reset();
         }
+        m_workers.Release(m_committed);
     }
 
     TArchiveWorkers& m_workers;
@@ -123,8 +132,9 @@ private:
     const std::optional<QString>& m_password;
     IExtractionEvents& m_events;
     QList<TArchiveWorkers::TTask> m_tasks;
-    // One slot per item, written only by the worker that has the item until it finished.
-    std::vector<TStagedFile> m_staged;
+    // One slot per item, written only by the worker that has the item until it finished;
+    // emptied again once the item is committed.
+    std::vector<std::unique_ptr<TStagedFile>> m_staged;
     QList<bool> m_started;
     QList<bool> m_finished;
     int m_failedAt;
@@ -155,7 +165,7 @@ void ExtractToTargets(TArchiveWorkers& workers, const QList<TExtractionItem>& it
         TGroupExtraction(workers, items, begin, end, password, events).Run();
         // A stop that came when no entry was being read ends the run as well.
         if (events.CancelRequested())
-            throw EZipError::FromCode(ZIP_ER_CANCELLED, items[begin].Target);
+            throw EZipError::FromCode(ZIP_ER_CANCELLED, items[begin].WritePath());
         begin = end;
     }
 }

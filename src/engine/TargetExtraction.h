@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringBuilder>
 #include <optional>
 
 // One entry of a restore and the file it becomes. Consecutive items of one group (a category)
@@ -13,14 +14,23 @@ struct TExtractionItem
 {
     qint64 ZipIndex = -1;
     qint64 Size = 0;
+    // The file it becomes in the end.
     QString Target;
-    // The file it replaces in the end, when it is written somewhere else first; empty: Target.
-    QString Replaces;
+    // Where it is written first, when not beside Target: WriteRoot followed by Target from
+    // WriteSkip on. Kept in these parts because a restore holds one item for every file, and
+    // one root serves all files below a folder.
+    QString WriteRoot;
+    qsizetype WriteSkip = 0;
     int Group = 0;
     // The permission bits (0777) the file gets; nullopt: those of the file it replaces, or the
     // user's usual ones for a new file.
     std::optional<uint32_t> Permissions;
     QDateTime Modified; // the time the file gets
+
+    QString WritePath() const
+    {
+        return WriteRoot.isEmpty() ? Target : WriteRoot % QStringView(Target).mid(WriteSkip);
+    }
 };
 
 // The permission bits a restored file gets for those its entry recorded (nullopt: none) when
@@ -45,7 +55,7 @@ public:
 };
 
 // Writes the items' entries on the workers' threads. Each entry goes to a temporary file
-// beside its target; finished files are flushed to the medium with one call per file system
+// beside its write path; finished files are flushed to the medium with one call per file system
 // for a whole batch and then renamed to their targets in the order given, so a target is only
 // ever replaced by a complete, checked file that survives a crash. On failure the entries
 // before the failing one (in the order given) are put in place, nothing of it or after it is

@@ -42,6 +42,20 @@ QByteArray Letters(int size, quint32 seed)
     return bytes;
 }
 
+// An archive of count entries of noise, and a task for each.
+QList<TArchiveWorkers::TTask> WriteNoiseEntries(const QString& archive, int count, int size)
+{
+    QList<TArchiveWorkers::TTask> tasks;
+    TZipWriter writer;
+    writer.Create(archive);
+    for (int i = 0; i < count; ++i) {
+        writer.AddData(Noise(size, quint32(i)), QStringLiteral("e%1").arg(i));
+        tasks.append({i, size});
+    }
+    writer.Close();
+    return tasks;
+}
+
 // Flips a byte inside the data of the named entry, found through its local header (the
 // first place its name appears in the file).
 void DamageEntryData(const QString& archive, const QString& entryName)
@@ -207,6 +221,7 @@ private slots:
     void interruptedRestoreLeavesTheTargetAsItWas();
     void stopHoldsWhenSentOutsideARun_data();
     void stopHoldsWhenSentOutsideARun();
+    void windowHoldsTasksBackUntilReleased();
 };
 
 void TestParallelArchiveRead::crcTestFindsDamagedEntriesInArchiveOrder_data()
@@ -325,16 +340,7 @@ void TestParallelArchiveRead::stopHoldsWhenSentOutsideARun()
     QFETCH(QList<int>, worked);
     QTemporaryDir dir;
     const QString archive = dir.filePath("s.kvb");
-    QList<TArchiveWorkers::TTask> tasks;
-    {
-        TZipWriter writer;
-        writer.Create(archive);
-        for (int i = 0; i < 6; ++i) {
-            writer.AddData(Noise(1000, quint32(i)), QStringLiteral("e%1").arg(i));
-            tasks.append({i, 1000});
-        }
-        writer.Close();
-    }
+    const QList<TArchiveWorkers::TTask> tasks = WriteNoiseEntries(archive, 6, 1000);
     TArchiveWorkers workers(archive, threads);
     QList<int> counts;
     for (const QString& step : steps) {
@@ -357,6 +363,43 @@ void TestParallelArchiveRead::stopHoldsWhenSentOutsideARun()
         counts << (fail ? -1 : count.load());
     }
     QCOMPARE(counts, worked);
+}
+
+void TestParallelArchiveRead::windowHoldsTasksBackUntilReleased()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("w.kvb");
+    const QList<TArchiveWorkers::TTask> tasks = WriteNoiseEntries(archive, 40, 500);
+    constexpr int kWindow = 3;
+    TArchiveWorkers workers(archive, 2);
+    // Released only on ticks, which come far more slowly than such tasks end: without the
+    // window the workers would run ahead.
+    std::atomic<int> released{0};
+    std::atomic<int> aheadOfWindow{0};
+    QList<bool> finished(tasks.size(), false);
+    TArchiveWorkers::TListener listener;
+    listener.Window = kWindow;
+    listener.Event = [&](const TArchiveWorkers::TEvent& event) {
+        if (event.Kind == TArchiveWorkers::TEventKind::Finished)
+            finished[event.Position] = true;
+    };
+    listener.Tick = [&] {
+        int next = released.load();
+        while (next < finished.size() && finished[next])
+            ++next;
+        released.store(next);
+        workers.Release(next);
+    };
+    workers.Run(
+        tasks,
+        [&](const TZipEntryReader& reader, int position, const TZipReadProgress& progress) {
+            if (position - released.load() >= kWindow)
+                ++aheadOfWindow;
+            reader.TestEntry(tasks[position].ZipIndex, std::nullopt, progress);
+        },
+        listener, true);
+    QCOMPARE(aheadOfWindow.load(), 0);
+    QCOMPARE(finished.count(true), tasks.size());
 }
 
 void TestParallelArchiveRead::restoreGivesTheSameFilesAndHookOrder()
