@@ -7,18 +7,6 @@
 
 namespace {
 
-zip_uint16_t AesMethodOf(int keyBytes)
-{
-    switch (keyBytes) {
-    case 16:
-        return ZIP_EM_AES_128;
-    case 24:
-        return ZIP_EM_AES_192;
-    default:
-        return ZIP_EM_AES_256;
-    }
-}
-
 // libzip's view of one entry: its pieces come deflated (and, with aesKeyBytes > 0, encrypted)
 // out of the shared pipeline, and the entry's events are told as libzip takes them, not when
 // the file was read ahead.
@@ -38,7 +26,7 @@ private:
         st->comp_method = ZIP_CM_DEFLATE;
         st->valid |= ZIP_STAT_COMP_METHOD;
         if (m_aesKeyBytes > 0) {
-            st->encryption_method = AesMethodOf(m_aesKeyBytes);
+            st->encryption_method = WinZipAesEncryptionMethod(m_aesKeyBytes);
             st->valid |= ZIP_STAT_ENCRYPTION_METHOD;
         }
         if (m_finished) {

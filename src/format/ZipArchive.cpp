@@ -22,9 +22,6 @@ constexpr uint32_t kUnixRegularFile = 0100000;
 constexpr uint32_t kUnixFileTypeMask = 0170000;
 constexpr uint32_t kDosReadOnly = 0x01;
 constexpr uint32_t kLibzipDefaultMode = kUnixRegularFile | 0666;
-constexpr uint16_t kWinZipAesMethod = 99;
-constexpr uint16_t kEncryptedFlag = 1 << 0;
-constexpr uint16_t kStrongEncryptionFlag = 1 << 6;
 
 // The permission bits recorded by a Unix tool, where there are any. libzip marks every entry as
 // made on Unix and gives those that were given no mode kLibzipDefaultMode: that says nothing
@@ -66,7 +63,32 @@ QString ErrorText(const zip_error_t* error)
     return text;
 }
 
-int AesKeyBytesOf(uint16_t encryptionMethod)
+// libzip's encryption method for the writer's choice.
+uint16_t LibzipEncryptionMethod(TZipEncryption method)
+{
+    switch (method) {
+    case TZipEncryption::Aes128:
+        return ZIP_EM_AES_128;
+    case TZipEncryption::Aes192:
+        return ZIP_EM_AES_192;
+    case TZipEncryption::Aes256:
+        return ZIP_EM_AES_256;
+    case TZipEncryption::TraditionalPkware:
+        return ZIP_EM_TRAD_PKWARE;
+    case TZipEncryption::None:
+        break;
+    }
+    return ZIP_EM_NONE;
+}
+
+QString Context(const QString& what, const QString& detail)
+{
+    return detail.isEmpty() ? what : what + QLatin1String(": ") + detail;
+}
+
+} // namespace
+
+int WinZipAesKeyBytes(uint16_t encryptionMethod)
 {
     switch (encryptionMethod) {
     case ZIP_EM_AES_128:
@@ -80,12 +102,10 @@ int AesKeyBytesOf(uint16_t encryptionMethod)
     }
 }
 
-QString Context(const QString& what, const QString& detail)
+uint16_t WinZipAesEncryptionMethod(int keyBytes)
 {
-    return detail.isEmpty() ? what : what + QLatin1String(": ") + detail;
+    return keyBytes == 16 ? ZIP_EM_AES_128 : keyBytes == 24 ? ZIP_EM_AES_192 : ZIP_EM_AES_256;
 }
-
-} // namespace
 
 EZipError::EZipError(const QString& message, int zipError, int systemError)
     : EKavorenError(MessageIdOf(zipError), {}, message), m_zipError(zipError),
@@ -231,19 +251,18 @@ TZipEntry TZipReader::LightEntry(qint64 index) const
     entry.Modified =
         QDateTime::fromSecsSinceEpoch(SecondsOfDosTime(record->DosTime, record->DosDate), Qt::UTC);
     entry.UnixPermissions = UnixPermissionsOf(record->MadeBySystem, record->ExternalAttributes);
-    if (stored.Method == kWinZipAesMethod) {
+    if (stored.Method == kZipWinZipAesMethod) {
         // The method inside the encryption; an AE-2 entry of fewer than 20 bytes records no
         // CRC at all.
         entry.CompressionMethod = stored.AesMethod;
-        entry.EncryptionMethod = stored.AesKeyBytes == 16   ? ZIP_EM_AES_128
-                                 : stored.AesKeyBytes == 24 ? ZIP_EM_AES_192
-                                                            : ZIP_EM_AES_256;
+        entry.EncryptionMethod = WinZipAesEncryptionMethod(stored.AesKeyBytes);
         entry.Crc = stored.AesCrcRecorded || stored.Size >= 20 ? stored.Crc : 0;
     } else {
         entry.CompressionMethod = stored.Method;
-        entry.EncryptionMethod = (stored.Flags & kEncryptedFlag) == 0          ? ZIP_EM_NONE
-                                 : (stored.Flags & kStrongEncryptionFlag) != 0 ? ZIP_EM_UNKNOWN
-                                                                               : ZIP_EM_TRAD_PKWARE;
+        entry.EncryptionMethod = (stored.Flags & kZipEncryptedFlag) == 0 ? ZIP_EM_NONE
+                                 : (stored.Flags & kZipStrongEncryptionFlag) != 0
+                                     ? ZIP_EM_UNKNOWN
+                                     : ZIP_EM_TRAD_PKWARE;
         entry.Crc = stored.Crc;
     }
     if (stored.PlainName) {
@@ -427,7 +446,7 @@ void TZipReader::ReadThroughLibzip(qint64 index, const std::optional<QString>& p
 {
     zip_t* archive = m_archive.get();
     const TZipEntry entry = Entry(index);
-    const int aesKeyBytes = AesKeyBytesOf(entry.EncryptionMethod);
+    const int aesKeyBytes = WinZipAesKeyBytes(entry.EncryptionMethod);
     const bool storedOrDeflated =
         entry.CompressionMethod == ZIP_CM_STORE || entry.CompressionMethod == ZIP_CM_DEFLATE;
     if (aesKeyBytes > 0 && password) {
@@ -597,18 +616,7 @@ void TZipWriter::SetEncryption(TZipEncryption method, const QString& password)
 
 int TZipWriter::AesKeyBytes() const
 {
-    switch (m_encryption) {
-    case TZipEncryption::Aes128:
-        return 16;
-    case TZipEncryption::Aes192:
-        return 24;
-    case TZipEncryption::Aes256:
-        return 32;
-    case TZipEncryption::None:
-    case TZipEncryption::TraditionalPkware:
-        break;
-    }
-    return 0;
+    return WinZipAesKeyBytes(LibzipEncryptionMethod(m_encryption));
 }
 
 void TZipWriter::ApplyEntrySettings(qint64 index, const QString& entryName, const QString& comment,
@@ -630,23 +638,7 @@ void TZipWriter::ApplyEntrySettings(qint64 index, const QString& entryName, cons
             throw EZipError::FromError(zip_get_error(archive), entryName);
     }
     if (m_encryption != TZipEncryption::None) {
-        uint16_t method = ZIP_EM_AES_256;
-        switch (m_encryption) {
-        case TZipEncryption::Aes128:
-            method = ZIP_EM_AES_128;
-            break;
-        case TZipEncryption::Aes192:
-            method = ZIP_EM_AES_192;
-            break;
-        case TZipEncryption::Aes256:
-            method = ZIP_EM_AES_256;
-            break;
-        case TZipEncryption::TraditionalPkware:
-            method = ZIP_EM_TRAD_PKWARE;
-            break;
-        case TZipEncryption::None:
-            break;
-        }
+        const uint16_t method = LibzipEncryptionMethod(m_encryption);
         // Without a password libzip takes data that its source reports encrypted with this
         // method as it is; given one, it would decrypt the data first.
         if (zip_file_set_encryption(archive, idx, method,

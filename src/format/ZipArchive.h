@@ -69,6 +69,11 @@ private:
     int m_systemError;
 };
 
+// WinZip AES: the key length in bytes (16, 24 or 32) of a libzip encryption method, 0 for any
+// other; and the method of a key length.
+int WinZipAesKeyBytes(uint16_t encryptionMethod);
+uint16_t WinZipAesEncryptionMethod(int keyBytes);
+
 // One entry of the central directory.
 struct TZipEntry
 {

@@ -23,9 +23,6 @@ constexpr quint16 kZip64Field = 0x0001;
 constexpr quint16 kUnicodeNameField = 0x7075;
 constexpr quint16 kUnicodeCommentField = 0x6375;
 constexpr quint16 kAesField = 0x9901;
-constexpr quint16 kUtf8Flag = 1 << 11;
-constexpr quint16 kEncryptedFlag = 1 << 0;
-constexpr quint16 kAesMethod = 99;
 // Records asked for one by one are read in windows of this size.
 constexpr qint64 kRecordWindow = 64 * 1024;
 // The directory is read in pieces of this size, so that its whole text is never in memory.
@@ -116,7 +113,7 @@ bool ApplyExtraFields(const char* extra, qint64 extraSize, TZipDirectory::TEntry
     }
     if (at != extraSize || ((needSize || needCompressed || needOffset) && !zip64Seen))
         return false;
-    return entry.Method != kAesMethod || entry.AesKeyBytes > 0;
+    return entry.Method != kZipWinZipAesMethod || entry.AesKeyBytes > 0;
 }
 
 } // namespace
@@ -235,14 +232,15 @@ bool TZipDirectory::ReadItself(const QString& path)
         entry.CompressedSize = Le32(r + 20);
         entry.Size = Le32(r + 24);
         entry.LocalHeaderOffset = Le32(r + 42);
-        entry.Encrypted = (entry.Flags & kEncryptedFlag) != 0 || entry.Method == kAesMethod;
+        entry.Encrypted =
+            (entry.Flags & kZipEncryptedFlag) != 0 || entry.Method == kZipWinZipAesMethod;
         bool unicodeText = false;
         if (Le16(r + 34) != 0 ||
             !ApplyExtraFields(r + kCentralSize + nameSize, extraSize, entry, unicodeText) ||
             entry.LocalHeaderOffset > quint64(INT64_MAX))
             return false;
         const char* name = r + kCentralSize;
-        const bool utf8 = (entry.Flags & kUtf8Flag) != 0;
+        const bool utf8 = (entry.Flags & kZipUtf8Flag) != 0;
         // libzip refuses a whole archive where a name or comment flagged as UTF-8 is not.
         if (utf8 && !(IsStrictUtf8(name, nameSize) &&
                       IsStrictUtf8(name + nameSize + extraSize, commentSize)))

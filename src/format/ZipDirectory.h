@@ -10,6 +10,12 @@
 
 class TZipReader;
 
+// Values of the ZIP format that the readers of its records share.
+inline constexpr quint16 kZipWinZipAesMethod = 99; // the method field of a WinZip AES entry
+inline constexpr quint16 kZipEncryptedFlag = 1 << 0;
+inline constexpr quint16 kZipStrongEncryptionFlag = 1 << 6;
+inline constexpr quint16 kZipUtf8Flag = 1 << 11;
+
 // Where each entry's data lies in a ZIP file and what it must come to, read from the central
 // directory in one pass and kept small (about 40 bytes an entry): a libzip handle keeps some
 // 650 bytes an entry, once for every thread that reads. With it, entries that are neither

@@ -12,8 +12,6 @@ namespace {
 
 constexpr quint32 kLocalSignature = 0x04034b50;
 constexpr quint64 kLocalSize = 30;
-constexpr quint16 kEncryptedFlag = 1 << 0;
-constexpr quint16 kAesMethod = 99;
 // Room read for the local header's name and extra fields beyond its fixed part, with the
 // first of the data, so that a small entry takes a single read.
 constexpr quint64 kHeaderGuess = 512;
@@ -49,8 +47,8 @@ TZipEntryReader::Locate(qint64 index, const std::optional<QString>& password) co
     const TZipDirectory::TEntry& entry = m_directory.At(index);
     // Encrypted entries are read here only with WinZip AES and a password; without one,
     // libzip says that one is needed.
-    const bool aes = entry.Encrypted && entry.Method == kAesMethod && entry.AesKeyBytes > 0 &&
-                     password.has_value();
+    const bool aes = entry.Encrypted && entry.Method == kZipWinZipAesMethod &&
+                     entry.AesKeyBytes > 0 && password.has_value();
     const quint16 packing = aes ? entry.AesMethod : entry.Method;
     const bool method =
         packing == ZIP_CM_STORE || (packing == ZIP_CM_DEFLATE && TRawInflater::Enabled());
@@ -72,7 +70,7 @@ TZipEntryReader::Locate(qint64 index, const std::optional<QString>& password) co
     const char* header = m_head.constData();
     if (qFromLittleEndian<quint32>(header) != kLocalSignature ||
         qFromLittleEndian<quint16>(header + 8) != entry.Method ||
-        ((qFromLittleEndian<quint16>(header + 6) & kEncryptedFlag) != 0) != entry.Encrypted)
+        ((qFromLittleEndian<quint16>(header + 6) & kZipEncryptedFlag) != 0) != entry.Encrypted)
         return std::nullopt;
     const quint64 dataOffset = kLocalSize + qFromLittleEndian<quint16>(header + 26) +
                                qFromLittleEndian<quint16>(header + 28);
@@ -90,7 +88,7 @@ void TZipEntryReader::ReadLocated(qint64 index, const TLocated& located,
 {
     const TZipDirectory::TEntry& entry = m_directory.At(index);
     const quint64 dataOffset = located.DataOffset;
-    const int keyBytes = entry.Method == kAesMethod ? entry.AesKeyBytes : 0;
+    const int keyBytes = entry.Method == kZipWinZipAesMethod ? entry.AesKeyBytes : 0;
     const TEntryExpectation expected{
         QString::fromUtf8(m_head.constData() + kLocalSize, located.NameSize),
         qint64(std::min<quint64>(entry.Size, INT64_MAX)), entry.Crc,
