@@ -87,6 +87,13 @@ void TWinZipAesCipher::Start(int keyBytes, const QByteArray& password, const QBy
         OPENSSL_cleanse(keys.MacKey.data(), size_t(keys.MacKey.size()));
     });
     m_header = salt + keys.Verifier;
+    // A constructor that throws runs no destructor: what was made before a failure goes here.
+    auto release = qScopeGuard([this] {
+        EVP_CIPHER_CTX_free(m_cipher);
+        EVP_MAC_CTX_free(m_mac);
+        m_cipher = nullptr;
+        m_mac = nullptr;
+    });
 
     // WinZip's counter is a little-endian number in the block, which OpenSSL's CTR mode (big
     // endian) cannot count: the counter blocks are made here and encrypted in ECB mode.
@@ -109,6 +116,7 @@ void TWinZipAesCipher::Start(int keyBytes, const QByteArray& password, const QBy
         EVP_MAC_init(m_mac, reinterpret_cast<const unsigned char*>(keys.MacKey.constData()),
                      size_t(keys.MacKey.size()), params) != 1)
         throw std::runtime_error("HMAC set-up failed");
+    release.dismiss();
 }
 
 void TWinZipAesCipher::Encrypt(char* data, qsizetype size)
