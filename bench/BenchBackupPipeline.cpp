@@ -242,8 +242,11 @@ int RunExtract(const QString& archive, const QString& target, int threads)
     reader.Open(archive);
     for (qint64 i = 0; i < reader.EntryCount(); ++i) {
         const TZipEntry entry = reader.Entry(i);
-        items.append(
-            {i, entry.Size, target + "/" + entry.Name, QString(), 0, std::nullopt, entry.Modified});
+        TExtractionItem& item = items.emplace_back();
+        item.ZipIndex = i;
+        item.Size = entry.Size;
+        item.Target = target + "/" + entry.Name;
+        item.Modified = entry.Modified;
     }
     TQuietExtraction events;
     ExtractToTargets(workers, items, std::nullopt, events);
