@@ -29,3 +29,8 @@ int TFileNameIndex::IndexOf(const QStringList& list, const QString& name) const
     }
     return m_first.value(FileNameKey(name), -1);
 }
+
+int CompareFileNames(QStringView a, QStringView b)
+{
+    return a.compare(b, FileNameCase());
+}

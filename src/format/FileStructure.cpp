@@ -134,12 +134,18 @@ TContentDirectory::~TContentDirectory()
 
 TContentDirectory* TContentDirectory::FindSubfolder(const QString& name) const
 {
-    return m_folderIndex.value(FoldKey(name), nullptr);
+    if (!m_folderIndex.isEmpty())
+        return m_folderIndex.value(FoldKey(name), nullptr);
+    const auto found = m_folderNames.Find(
+        name, [this](uint32_t i) -> const QString& { return m_subfolders[i]->Name; });
+    return found.empty() ? nullptr : m_subfolders[found.front()].get();
 }
 
-TContentFile* TContentDirectory::FindFile(const QString& name) const
+const TContentFile* TContentDirectory::FindFile(const QString& name) const
 {
-    return m_fileIndex.value(FoldKey(name), nullptr);
+    const auto found =
+        m_fileNames.Find(name, [this](uint32_t i) -> const QString& { return m_files[i].Name; });
+    return found.empty() ? nullptr : &m_files[found.front()];
 }
 
 TContentDirectory* TContentDirectory::AddSubfolder(const QString& name)
@@ -152,22 +158,28 @@ TContentDirectory* TContentDirectory::AddSubfolder(const QString& name)
     return folder;
 }
 
-TContentFile* TContentDirectory::AddFile(std::unique_ptr<TContentFile> file)
+void TContentDirectory::AddFile(TContentFile file)
 {
-    file->Folder = this;
-    CompressedSize = AddSaturated(CompressedSize, file->CompressedSize);
-    UncompressedSize = AddSaturated(UncompressedSize, file->UncompressedSize);
+    file.Folder = this;
+    CompressedSize = AddSaturated(CompressedSize, file.CompressedSize);
+    UncompressedSize = AddSaturated(UncompressedSize, file.UncompressedSize);
     for (TContentDirectory* folder = this; folder; folder = folder->Parent) {
-        folder->TreeCompressedSize = AddSaturated(folder->TreeCompressedSize, file->CompressedSize);
+        folder->TreeCompressedSize = AddSaturated(folder->TreeCompressedSize, file.CompressedSize);
         folder->TreeUncompressedSize =
-            AddSaturated(folder->TreeUncompressedSize, file->UncompressedSize);
+            AddSaturated(folder->TreeUncompressedSize, file.UncompressedSize);
     }
     m_files.push_back(std::move(file));
-    TContentFile* added = m_files.back().get();
-    const QString key = FoldKey(added->Name);
-    if (!m_fileIndex.contains(key))
-        m_fileIndex.insert(key, added);
-    return added;
+}
+
+void TContentDirectory::Seal()
+{
+    m_files.shrink_to_fit();
+    m_subfolders.shrink_to_fit();
+    m_fileNames.Build(m_files.size(),
+                      [this](uint32_t i) -> const QString& { return m_files[i].Name; });
+    m_folderNames.Build(m_subfolders.size(),
+                        [this](uint32_t i) -> const QString& { return m_subfolders[i]->Name; });
+    m_folderIndex = {};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,14 +215,22 @@ TBackupFileStructure::TBackupFileStructure(TZipReader& zip) : Zip(&zip)
             continue;
         TotalSize = AddSaturated(TotalSize, entry.Size);
 
-        auto file = std::make_unique<TContentFile>();
-        file->Name = fileName;
-        file->CompressedSize = entry.CompressedSize;
-        file->UncompressedSize = entry.Size;
-        file->Encrypted = entry.IsEncrypted();
-        file->Index = i;
-        file->Zip = &zip;
+        TContentFile file;
+        file.Name = fileName;
+        file.CompressedSize = entry.CompressedSize;
+        file.UncompressedSize = entry.Size;
+        file.Encrypted = entry.IsEncrypted();
+        file.Index = i;
+        file.Zip = &zip;
         folder->AddFile(std::move(file));
+    }
+    std::vector<TContentDirectory*> unsealed{Root.get()};
+    while (!unsealed.empty()) {
+        TContentDirectory* folder = unsealed.back();
+        unsealed.pop_back();
+        folder->Seal();
+        for (const auto& sub : folder->Subfolders())
+            unsealed.push_back(sub.get());
     }
 }
 
@@ -237,7 +257,7 @@ bool TBackupFileStructure::DirectoryExists(const QString& path) const
     return FindFolder(path) != nullptr;
 }
 
-TContentFile* TBackupFileStructure::FindEntry(const QString& path) const
+const TContentFile* TBackupFileStructure::FindEntry(const QString& path) const
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
@@ -345,11 +365,15 @@ QStringList TBackupFileStructure::FindFilesMulti(const QStringList& extensions,
     while (!stack.empty()) {
         const TContentDirectory* dir = stack.back();
         stack.pop_back();
-        for (const auto& file : dir->Files()) {
+        // One folder's whole list: its length is known, where a list grown step by step can
+        // hold twice that.
+        if (!recursive && maxCount <= 0 && extensions.isEmpty())
+            result.reserve(qsizetype(dir->Files().size()));
+        for (const TContentFile& file : dir->Files()) {
             if (maxCount > 0 && result.size() >= maxCount)
                 return result;
-            if (wanted(*file))
-                result.append(namesOnly ? file->Name : file->FullName());
+            if (wanted(file))
+                result.append(namesOnly ? file.Name : file.FullName());
         }
         if (recursive) {
             const auto& subs = dir->Subfolders();
@@ -367,8 +391,8 @@ QStringList TBackupFileStructure::FindFilesBySuffix(const QString& suffix) const
     while (!queue.empty()) {
         const TContentDirectory* dir = queue.front();
         queue.pop_front();
-        for (const auto& file : dir->Files()) {
-            const QString full = file->FullName();
+        for (const TContentFile& file : dir->Files()) {
+            const QString full = file.FullName();
             if (full.endsWith(suffix, Qt::CaseInsensitive))
                 result.append(full);
         }

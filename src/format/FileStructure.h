@@ -4,6 +4,7 @@
 // for a backup archive (from its central directory, built once into a folder tree) or for the
 // file system. Paths use "/" and folder paths end with "/"; archive lookups ignore case.
 
+#include "common/FileNameIndex.h"
 #include "common/KavorenError.h"
 #include "common/StringIds.h"
 #include "format/FileInfoIni.h"
@@ -108,22 +109,26 @@ public:
     {
         return m_subfolders;
     }
-    const std::vector<std::unique_ptr<TContentFile>>& Files() const { return m_files; }
+    const std::vector<TContentFile>& Files() const { return m_files; }
 
     // Names compare as file names do (FileNameCase); of several entries of one name, the first
-    // wins.
+    // wins. Files are found once the folder is sealed.
     TContentDirectory* FindSubfolder(const QString& name) const;
-    TContentFile* FindFile(const QString& name) const;
+    const TContentFile* FindFile(const QString& name) const;
     // The existing sub-folder of that name, or a new one appended.
     TContentDirectory* AddSubfolder(const QString& name);
     // Appends the file and adds its sizes here and to every folder above.
-    TContentFile* AddFile(std::unique_ptr<TContentFile> file);
+    void AddFile(TContentFile file);
+    // Ends the building of this folder (not of its sub-folders): from now on its names are
+    // looked up in sorted lists, which take far less than the hash that building needs.
+    void Seal();
 
 private:
     std::vector<std::unique_ptr<TContentDirectory>> m_subfolders;
-    std::vector<std::unique_ptr<TContentFile>> m_files;
-    QHash<QString, TContentDirectory*> m_folderIndex;
-    QHash<QString, TContentFile*> m_fileIndex;
+    std::vector<TContentFile> m_files;
+    QHash<QString, TContentDirectory*> m_folderIndex; // while building
+    TSortedNames m_folderNames;
+    TSortedNames m_fileNames;
 };
 
 class TBackupFileStructure : public IFileStructure
@@ -142,7 +147,7 @@ public:
     ~TBackupFileStructure() override;
     bool FileExists(const QString& path) const override;
     bool DirectoryExists(const QString& path) const override;
-    virtual TContentFile* FindEntry(const QString& path) const;
+    virtual const TContentFile* FindEntry(const QString& path) const;
     QStringList ListFolders(const QString& folder, bool recursive, bool namesOnly) const override;
     virtual QStringList ListFiles(const QString& folder, bool recursive) const;
     virtual qint64 GetFolderCompressedSize(const QString& folder, bool directOnly) const;

@@ -42,16 +42,17 @@ int IndexOfName(const QStringList& list, const QString& name)
 }
 
 // The names of one folder level in their listed order, taken out one by one as the scan uses
-// them. Names equal as file names (FileNameKey) queue under one key, so that finding or taking
-// out the first one left costs constant time: a level can hold tens of thousands of folders.
+// them. Finding the first name left that equals a name as a file name is a binary search plus
+// a step past those taken out before it: a level can hold tens of thousands of folders.
 class TLevelNames
 {
 public:
     explicit TLevelNames(const QStringList& names) : m_names(names), m_taken(names.size(), false)
     {
-        m_byKey.reserve(names.size());
-        for (int i = 0; i < names.size(); ++i)
-            m_byKey[FileNameKey(names[i])].Indexes.push_back(i);
+        m_sorted.Build(size_t(names.size()), NameAt());
+        m_groupHead.resize(m_sorted.Order().size());
+        for (size_t i = 0; i < m_groupHead.size(); ++i)
+            m_groupHead[i] = uint32_t(i);
     }
 
     // The first name not taken out, or -1.
@@ -64,13 +65,16 @@ public:
     // The first name left that is equal to name as a file name, or -1.
     int Find(const QString& name)
     {
-        const auto it = m_byKey.find(FileNameKey(name));
-        if (it == m_byKey.end())
+        const std::span<const uint32_t> equal = m_sorted.Find(name, NameAt());
+        if (equal.empty())
             return -1;
-        TQueue& queue = it.value();
-        while (queue.Head < queue.Indexes.size() && m_taken[size_t(queue.Indexes[queue.Head])])
-            ++queue.Head;
-        return queue.Head < queue.Indexes.size() ? queue.Indexes[queue.Head] : -1;
+        // Names taken out stay taken out: the group remembers where its search ended.
+        const size_t start = size_t(equal.data() - m_sorted.Order().data());
+        const size_t end = start + equal.size();
+        uint32_t& head = m_groupHead[start];
+        while (head < end && m_taken[m_sorted.Order()[head]])
+            ++head;
+        return head < end ? int(m_sorted.Order()[head]) : -1;
     }
     bool Contains(const QString& name) { return Find(name) >= 0; }
     const QString& At(int index) const { return m_names[index]; }
@@ -92,14 +96,18 @@ public:
     }
 
 private:
-    struct TQueue
+    struct TNameAt
     {
-        std::vector<int> Indexes;
-        size_t Head = 0;
+        const QStringList& Names;
+        const QString& operator()(uint32_t i) const { return Names[qsizetype(i)]; }
     };
+    TNameAt NameAt() const { return {m_names}; }
+
     QStringList m_names;
     std::vector<bool> m_taken;
-    QHash<QString, TQueue> m_byKey;
+    TSortedNames m_sorted;
+    // For the first sorted position of each group of equal names: the first that may be left.
+    std::vector<uint32_t> m_groupHead;
     int m_first = 0;
 };
 
@@ -268,13 +276,17 @@ void TTBMailStore::ScanStore(const IFileStructure& structure)
     Folders.Clear();
     // Matched without regard to case, as on the system the names come from: current versions
     // write "filterlog.html" where older ones wrote "filterLog.html".
-    const QStringList present = structure.FindFiles(Directory, QString(), true, 0, false);
-    for (const QString& name : std::as_const(SpecialFileNames)) {
-        const int i = IndexOfNoCase(present, name);
-        if (i >= 0)
-            SpecialFiles.append(Directory + present[i]);
+    {
+        const QStringList present = structure.FindFiles(Directory, QString(), true, 0, false);
+        for (const QString& name : std::as_const(SpecialFileNames)) {
+            const int i = IndexOfNoCase(present, name);
+            if (i >= 0)
+                SpecialFiles.append(Directory + present[i]);
+        }
     }
     ScanLevel(structure, Directory, Folders, nullptr);
+    // Grown a level at a time, the list can hold twice what it needs.
+    AllFiles.squeeze();
 }
 
 void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir,

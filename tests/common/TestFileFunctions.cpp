@@ -50,7 +50,8 @@ private slots:
     }
 
     // Long enough to be looked up through the index, with case twins and repeated names: the
-    // index answers as a search of the list in its order does, with the file system's case rule.
+    // index answers as a search of the list in its order does, with the file system's case rule;
+    // the sorted names give every equal name, in that order.
     void fileNameIndexFindsTheFirstEqualName()
     {
         QStringList list;
@@ -63,12 +64,24 @@ private slots:
                     return i;
             return -1;
         };
+        auto allEqual = [&list](const QString& name) {
+            std::vector<uint32_t> positions;
+            for (int i = 0; i < list.size(); ++i)
+                if (list[i].compare(name, FileNameCase()) == 0)
+                    positions.push_back(uint32_t(i));
+            return positions;
+        };
         TFileNameIndex index;
+        TSortedNames sorted;
+        const auto nameAt = [&list](uint32_t i) -> const QString& { return list[i]; };
+        sorted.Build(size_t(list.size()), nameAt);
         const QStringList names = {"Folder 3",  "Projekt",   "projekt", "PROJEKT", "projekt.msf",
                                    "Projekt.MSF", "Folder 20", "",        "Folder"};
         for (const QString& name : names) {
             QCOMPARE(index.IndexOf(list, name), firstEqual(name));
             QCOMPARE(index.Contains(list, name), firstEqual(name) >= 0);
+            const std::span<const uint32_t> found = sorted.Find(name, nameAt);
+            QCOMPARE(std::vector<uint32_t>(found.begin(), found.end()), allEqual(name));
         }
         QCOMPARE(index.IndexOf(list, "projekt"), FileNameCase() == Qt::CaseSensitive ? 21 : 20);
     }
