@@ -189,10 +189,18 @@ void TTBMailFolders::CollectProfileFiles()
         // account belong to the store it is deferred to.
         if (store->Accounts.IsEmpty() && key != localServer)
             continue;
-        Files.append(store->AllFiles);
-        Files.append(store->SpecialFiles);
-        Stores.Add(std::move(store));
+        AddStore(std::move(store));
     }
+}
+
+void TTBMailFolders::AddStore(std::unique_ptr<TTBMailStore> store)
+{
+    // Reserved at once: grown by appending, a list of a hundred thousand files holds room for
+    // nearly twice that.
+    Files.reserve(Files.size() + store->AllFiles.size() + store->SpecialFiles.size());
+    Files.append(store->AllFiles);
+    Files.append(store->SpecialFiles);
+    Stores.Add(std::move(store));
 }
 
 QStringList TTBMailFolders::GetStoreFolders()
@@ -209,9 +217,7 @@ void TTBMailFolders::CollectBackupFiles()
     for (const QString& dir : GetStoreFolders()) {
         std::unique_ptr<TTBMailStore> store = StoreClass();
         store->CreateFromBackup(*structure, dir, LinkedAccountsName);
-        Files.append(store->AllFiles);
-        Files.append(store->SpecialFiles);
-        Stores.Add(std::move(store));
+        AddStore(std::move(store));
     }
 }
 

@@ -80,6 +80,8 @@ protected:
     static TTBPrefsFile* PrefsOf(TAppProfile* profile);
 
 private:
+    // Takes a scanned store and its files into the category.
+    void AddStore(std::unique_ptr<TTBMailStore> store);
     // Whether RestoreRoot may be replaced by the restore: a plain absolute folder that holds
     // no more than a mail store.
     bool MayReplaceRestoreRoot(const TMailStoreProcessingInfo& info) const;

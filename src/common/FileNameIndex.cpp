@@ -16,18 +16,14 @@ int TFileNameIndex::IndexOf(const QStringList& list, const QString& name) const
         return -1;
     }
     QMutexLocker lock(&m_mutex);
+    const auto nameAt = [this](uint32_t i) -> const QString& { return m_indexed[qsizetype(i)]; };
     if (!m_built || m_indexed.constData() != list.constData() || m_indexed.size() != list.size()) {
         m_indexed = list;
-        m_first.clear();
-        m_first.reserve(list.size());
-        for (int i = 0; i < list.size(); ++i) {
-            const QString key = FileNameKey(list[i]);
-            if (!m_first.contains(key))
-                m_first.insert(key, i);
-        }
+        m_sorted.Build(size_t(list.size()), nameAt);
         m_built = true;
     }
-    return m_first.value(FileNameKey(name), -1);
+    const std::span<const uint32_t> equal = m_sorted.Find(name, nameAt);
+    return equal.empty() ? -1 : int(equal.front());
 }
 
 int CompareFileNames(QStringView a, QStringView b)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -9,28 +8,6 @@
 #include <cstdint>
 #include <span>
 #include <vector>
-
-// Looks names up in a list of file names that its owner keeps changing, compared as file names
-// (FileNameCase), in constant time: a category asks for each of tens of thousands of files
-// whether it is one of its own. The index is built at the first look-up and anew after the
-// list has changed: it keeps a copy of the list, and a list that was changed since no longer
-// shares its data with that copy.
-class TFileNameIndex
-{
-public:
-    // The position of the first name in list that equals name as a file name, or -1.
-    int IndexOf(const QStringList& list, const QString& name) const;
-    bool Contains(const QStringList& list, const QString& name) const
-    {
-        return IndexOf(list, name) >= 0;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    mutable QStringList m_indexed;
-    mutable QHash<QString, int> m_first;
-    mutable bool m_built = false;
-};
 
 // Orders two names as file names (FileNameCase): negative, zero or positive.
 int CompareFileNames(QStringView a, QStringView b);
@@ -80,4 +57,26 @@ private:
     }
 
     std::vector<uint32_t> m_order;
+};
+
+// Looks names up in a list of file names that its owner keeps changing, compared as file names
+// (FileNameCase), by a binary search: a category asks for each of tens of thousands of files
+// whether it is one of its own. The index is built at the first look-up and anew after the
+// list has changed: it keeps a copy of the list, and a list that was changed since no longer
+// shares its data with that copy.
+class TFileNameIndex
+{
+public:
+    // The position of the first name in list that equals name as a file name, or -1.
+    int IndexOf(const QStringList& list, const QString& name) const;
+    bool Contains(const QStringList& list, const QString& name) const
+    {
+        return IndexOf(list, name) >= 0;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    mutable QStringList m_indexed;
+    mutable TSortedNames m_sorted;
+    mutable bool m_built = false;
 };

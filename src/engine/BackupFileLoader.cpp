@@ -22,8 +22,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -185,7 +186,9 @@ void TBackupFileLoader::PrepareCategory(TBackupCategory* category, QStringList& 
     category->ReplacedFolders.clear();
     category->BeforeRestore();
     const TBackupFileStructure& structure = *RestoreInfo()->Structure;
-    for (const QString& entry : category->GetFileList()) {
+    const QStringList entries = category->GetFileList();
+    ZipInfos.reserve(ZipInfos.size() + entries.size());
+    for (const QString& entry : entries) {
         if (IsDesktopIniEntry(entry))
             continue;
         qint64 index = -1;
@@ -261,10 +264,10 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
         // sizes are taken from the file as it is now, the rest from the opened directory.
         QList<int> present;
         QList<TExtractionItem> items;
-        QList<QPair<QString, qint64>> sizes;
+        // The bytes each staging root takes: a few roots serve all files.
+        QHash<QString, qint64> bytesByRoot;
         present.reserve(order.size());
         items.reserve(order.size());
-        sizes.reserve(order.size());
         qint64 total = 0;
         const qint64 count = std::min(workers.Directory().Count(), opened.EntryCount());
         int group = 0;
@@ -291,11 +294,16 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
                           RestoredPermissions(entry.UnixPermissions,
                                               zipInfo.Category->HoldsSecrets(entry.Name)),
                           entry.Modified});
-            sizes.append({staged->Root, entry.Size});
+            qint64& rootBytes = bytesByRoot[staged->Root];
+            rootBytes = AddSaturated(rootBytes, entry.Size);
             total = AddSaturated(total, entry.Size);
         }
+        QList<QPair<QString, qint64>> sizes;
+        for (auto it = bytesByRoot.cbegin(); it != bytesByRoot.cend(); ++it)
+            sizes.append({it.key(), it.value()});
         if (!HasRoomFor(staging.BytesByStagingFolder(sizes)))
             return false;
+        ExtractedFiles.reserve(ExtractedFiles.size() + present.size());
         HandleStartUnZipInfo(int(present.size()));
         SetPhaseBytes(total);
 

@@ -122,6 +122,9 @@ std::unique_ptr<TMailStoreProcessingInfo> TMailStoreChoice::ProcessingInfo() con
             info->SelectedFolders.append(folder->FolderDir);
             info->SelectedFiles.append(folder->Files);
         }
+        // Grown a folder at a time, the lists can hold twice what they need.
+        info->SelectedFolders.squeeze();
+        info->SelectedFiles.squeeze();
     }
     for (const auto& account : m_store->Accounts)
         if (m_accounts.contains(account.get()))
