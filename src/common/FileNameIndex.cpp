@@ -16,7 +16,9 @@ int TFileNameIndex::IndexOf(const QStringList& list, const QString& name) const
         return -1;
     }
     QMutexLocker lock(&m_mutex);
-    const auto nameAt = [this](uint32_t i) -> const QString& { return m_indexed[qsizetype(i)]; };
+    // Read through at(): the non-const operator[] would detach the copy from the list it must
+    // keep sharing, and the index would be built anew at every look-up.
+    const auto nameAt = [this](uint32_t i) -> const QString& { return m_indexed.at(qsizetype(i)); };
     if (!m_built || m_indexed.constData() != list.constData() || m_indexed.size() != list.size()) {
         m_indexed = list;
         m_sorted.Build(size_t(list.size()), nameAt);

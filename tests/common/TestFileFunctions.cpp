@@ -95,6 +95,9 @@ private slots:
         TFileNameIndex index;
         QCOMPARE(index.IndexOf(list, "Folder 5"), 5);
         QVERIFY(!index.Contains(list, "Added"));
+        // The index tells an unchanged list by the data they share: were its copy detached, it
+        // would be built anew at every look-up.
+        QVERIFY(!list.isDetached());
 
         list.append("Added");
         QCOMPARE(index.IndexOf(list, "Added"), 20);
