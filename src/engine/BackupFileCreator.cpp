@@ -180,6 +180,7 @@ void TBackupFileCreator::PrepareCategory(TBackupCategory* category, QSet<QString
     category->BeforeBackup();
     category->WriteCategoryInfos(CategoryInfos);
     const QStringList files = category->GetFileList();
+    ZipInfos.reserve(ZipInfos.size() + files.size());
     for (const QString& file : files) {
         const QString name = category->GetArchiveFileName(file);
         // Two files never share an entry name: the first one wins. Names that differ only in
@@ -282,6 +283,7 @@ void TBackupFileCreator::WriteEntries(const QString& workPath)
     // Encrypted entries take the same sources: a source encrypts its deflated data itself
     // where it can (WinZip AES), and libzip encrypts what it delivers otherwise.
     IEntrySourceFactory& sources = *m_sources;
+    UsedEntryNames.reserve(UsedEntryNames.size() + ZipInfos.size());
     for (int i = 0; i < ZipInfos.size(); ++i) {
         const TZipInfo& zipInfo = ZipInfos[i];
         TEntrySource source =
@@ -305,14 +307,21 @@ void TBackupFileCreator::RemoveDroppedEntries(const QString& workPath)
     ZipHandle archive(zip_open(native.constData(), 0, &code));
     if (!archive)
         throw EZipError::FromCode(code, workPath);
-    QList<int> dropped = m_dropped.values();
-    std::sort(dropped.begin(), dropped.end(), std::greater<int>());
-    for (int index : dropped) {
+    QSet<QString> droppedNames;
+    for (int index : std::as_const(m_dropped)) {
         if (zip_delete(archive.get(), zip_uint64_t(index)) != 0)
             throw EZipError::FromError(zip_get_error(archive.get()), workPath);
-        UsedEntryNames.removeAll(ZipInfos[index].ArchiveName);
-        ZipInfos.removeAt(index);
+        droppedNames.insert(ZipInfos[index].ArchiveName);
     }
+    // One pass over each list, not one for every dropped entry: thousands of files can vanish
+    // during a large backup.
+    UsedEntryNames.removeIf([&](const QString& name) { return droppedNames.contains(name); });
+    TZipInfos kept;
+    kept.reserve(ZipInfos.size() - m_dropped.size());
+    for (qsizetype i = 0; i < ZipInfos.size(); ++i)
+        if (!m_dropped.contains(int(i)))
+            kept.append(ZipInfos[i]);
+    ZipInfos = std::move(kept);
     const bool empty = ZipInfos.isEmpty();
     QByteArray comment;
     if (empty) {

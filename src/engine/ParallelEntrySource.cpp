@@ -53,11 +53,8 @@ private:
         m_finished = false;
         m_bytesIn = m_bytesOut = 0;
         m_crc = quint32(crc32(0, nullptr, 0));
-        m_pipeline->Recycle(std::move(m_current));
-        m_offset = 0;
-        m_aes.reset();
-        m_extra.clear();
-        m_extraOffset = 0;
+        Close();
+        m_reading = std::make_unique<TReading>();
         int zipError = ZIP_ER_OK;
         const TEntryPiece* first = m_pipeline->Start(m_slot, zipError);
         if (!first)
@@ -78,61 +75,66 @@ private:
 
     zip_int64_t Read(char* data, zip_uint64_t length) override
     {
+        if (!m_reading) {
+            Fail(ZIP_ER_INTERNAL);
+            return -1;
+        }
+        TReading& r = *m_reading;
         // An encrypted entry's salt and verifier go before its first piece, the
         // authentication code after its last.
-        if (m_extraOffset < m_extra.size()) {
+        if (r.ExtraOffset < r.Extra.size()) {
             const qsizetype n = qsizetype(
-                std::min<zip_uint64_t>(length, zip_uint64_t(m_extra.size() - m_extraOffset)));
-            memcpy(data, m_extra.constData() + m_extraOffset, size_t(n));
-            m_extraOffset += n;
+                std::min<zip_uint64_t>(length, zip_uint64_t(r.Extra.size() - r.ExtraOffset)));
+            memcpy(data, r.Extra.constData() + r.ExtraOffset, size_t(n));
+            r.ExtraOffset += n;
             return n;
         }
-        while (!m_current || m_offset == m_current->Output.Size()) {
-            if (m_current && m_current->Last) {
-                if (m_aes) {
-                    const auto code = m_aes->Finish();
-                    m_aes.reset();
-                    m_extra = QByteArray(code.data(), qsizetype(code.size()));
-                    m_extraOffset = 0;
+        while (!r.Current || r.Offset == r.Current->Output.Size()) {
+            if (r.Current && r.Current->Last) {
+                if (r.Aes) {
+                    const auto code = r.Aes->Finish();
+                    r.Aes.reset();
+                    r.Extra = QByteArray(code.data(), qsizetype(code.size()));
+                    r.ExtraOffset = 0;
                     return Read(data, length);
                 }
                 m_finished = true;
                 return 0;
             }
-            m_pipeline->Recycle(std::move(m_current));
+            m_pipeline->Recycle(std::move(r.Current));
             int zipError = ZIP_ER_OK;
-            m_current = m_pipeline->Next(m_slot, zipError);
-            if (!m_current) {
+            r.Current = m_pipeline->Next(m_slot, zipError);
+            if (!r.Current) {
                 Fail(zipError);
                 return -1;
             }
-            const qsizetype inputSize = m_current->Input.Size();
-            m_crc = quint32(crc32_combine(m_crc, m_current->Crc, inputSize));
+            const qsizetype inputSize = r.Current->Input.Size();
+            m_crc = quint32(crc32_combine(m_crc, r.Current->Crc, inputSize));
             m_bytesIn += inputSize;
-            m_bytesOut += m_current->Output.Size();
-            m_offset = 0;
+            m_bytesOut += r.Current->Output.Size();
+            r.Offset = 0;
             if (inputSize > 0)
                 m_events.BytesRead(inputSize);
             if (m_aesKeyBytes > 0) {
-                if (m_current->Sequence == 0) {
+                if (r.Current->Sequence == 0) {
                     // Its worker derived the keys and encrypted this piece.
-                    m_aes = m_current->Aes;
-                    if (!m_aes) {
+                    r.Aes = r.Current->Aes;
+                    if (!r.Aes) {
                         Fail(ZIP_ER_INTERNAL);
                         return -1;
                     }
-                    m_extra = m_aes->Header();
-                    m_extraOffset = 0;
+                    r.Extra = r.Aes->Header();
+                    r.ExtraOffset = 0;
                     return Read(data, length);
                 }
                 // Where the pieces join in order, the CTR position and the HMAC are known.
-                m_aes->Encrypt(m_current->Output.Data(), m_current->Output.Size());
+                r.Aes->Encrypt(r.Current->Output.Data(), r.Current->Output.Size());
             }
         }
         const qsizetype n = qsizetype(
-            std::min<zip_uint64_t>(length, zip_uint64_t(m_current->Output.Size() - m_offset)));
-        memcpy(data, m_current->Output.Data() + m_offset, size_t(n));
-        m_offset += n;
+            std::min<zip_uint64_t>(length, zip_uint64_t(r.Current->Output.Size() - r.Offset)));
+        memcpy(data, r.Current->Output.Data() + r.Offset, size_t(n));
+        r.Offset += n;
         return n;
     }
 
@@ -140,18 +142,26 @@ private:
     // entry may stay here.
     void Close() override
     {
-        m_pipeline->Recycle(std::move(m_current));
-        m_aes.reset();
+        if (m_reading)
+            m_pipeline->Recycle(std::move(m_reading->Current));
+        m_reading.reset();
     }
+
+    // What only an open entry needs, made by Open and let go by Close: a source stays with
+    // libzip until the archive is closed, one for every entry.
+    struct TReading
+    {
+        std::shared_ptr<TWinZipAesCipher> Aes;
+        QByteArray Extra; // salt and verifier, or the authentication code, still to hand out
+        qsizetype ExtraOffset = 0;
+        std::shared_ptr<TEntryPiece> Current;
+        qsizetype Offset = 0;
+    };
 
     std::shared_ptr<TReadAheadPipeline> m_pipeline;
     int m_slot;
     const int m_aesKeyBytes;
-    std::shared_ptr<TWinZipAesCipher> m_aes;
-    QByteArray m_extra; // salt and verifier, or the authentication code, still to hand out
-    qsizetype m_extraOffset = 0;
-    std::shared_ptr<TEntryPiece> m_current;
-    qsizetype m_offset = 0;
+    std::unique_ptr<TReading> m_reading;
     bool m_finished = false;
     qint64 m_bytesIn = 0;
     qint64 m_bytesOut = 0;

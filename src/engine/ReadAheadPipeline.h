@@ -93,7 +93,8 @@ private:
 
     TWorkerPool m_pool;
     qsizetype m_windowBytes;
-    std::vector<TEntry> m_entries;
+    // A deque: one entry for every file of the backup, added one by one, never moved.
+    std::deque<TEntry> m_entries;
     std::deque<std::shared_ptr<TEntryPiece>> m_queue;
     qsizetype m_queuedBytes = 0;
     std::vector<std::shared_ptr<TEntryPiece>> m_spare;

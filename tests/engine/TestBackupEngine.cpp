@@ -258,24 +258,44 @@ void TestBackupEngine::fileDeletedBeforeCompressionEndsWithWarning()
     auto category = s.SourceCategory();
     TBackupFileCreator creator(MakeCreationInfo(s.Backups(), kBackupName, {category.get()}));
     const QString vanished = s.Source() + QStringLiteral("sub/b.bin");
+    // A second one, apart from the first in the archive's order: the lists of what was written
+    // lose exactly these two.
+    const QString alsoVanished = s.Source() + QStringLiteral("a.txt");
     creator.OnStatusChange = [&](TBackupFileProcessor*, TProcessStatus, TProcessStatus status) {
-        if (status == psCompressing)
+        if (status == psCompressing) {
             QVERIFY(QFile::remove(vanished));
+            QVERIFY(QFile::remove(alsoVanished));
+        }
     };
     creator.Execute();
     QCOMPARE(creator.GetStatus(), psSucceededWithWarnings);
-    QCOMPARE(creator.NotFoundFiles.size(), 1);
-    QCOMPARE(creator.NotFoundFiles[0].SourceFile, vanished);
-    QCOMPARE(creator.LeftOut().size(), 1);
-    QCOMPARE(creator.LeftOut()[0].What, vanished);
-    QVERIFY(creator.LeftOut()[0].Reason == TLeftOutReason::Vanished);
-    // The vanished file leaves no empty entry that a restore would write.
+    QCOMPARE(creator.NotFoundFiles.size(), 2);
+    QCOMPARE(creator.LeftOut().size(), 2);
+    QStringList leftOut;
+    for (const auto& item : creator.LeftOut()) {
+        leftOut << item.What;
+        QVERIFY(item.Reason == TLeftOutReason::Vanished);
+    }
+    leftOut.sort();
+    QCOMPARE(leftOut, (QStringList{alsoVanished, vanished}));
+    // The vanished files leave no empty entries that a restore would write.
     TZipReader reader;
     reader.Open(s.BackupPath());
-    QCOMPARE(reader.EntryCount(), qint64(3));
-    QCOMPARE(creator.WrittenEntryCount(), qint64(3));
+    QCOMPARE(reader.EntryCount(), qint64(2));
+    QCOMPARE(creator.WrittenEntryCount(), qint64(2));
+    QStringList written;
     for (const TZipEntry& entry : reader.Entries())
-        QVERIFY(entry.Name != QStringLiteral("Tree/sub/b.bin"));
+        written << entry.Name;
+    written.sort();
+    QCOMPARE(written, (QStringList{"Tree/empty.dat", "Tree/sub/deeper/c.txt"}));
+    QStringList used = creator.UsedEntryNames;
+    used.sort();
+    QCOMPARE(used, written);
+    QStringList kept;
+    for (const TZipInfo& info : creator.ZipInfos)
+        kept << info.ArchiveName;
+    kept.sort();
+    QCOMPARE(kept, written);
 
     const QString report = BackupWarningReport(creator).Text();
     QVERIFY(report.contains(GetString(10380).left(30)));
