@@ -42,7 +42,7 @@ public:
         return {range.first, range.second};
     }
 
-    // A position in sorted order: Find's spans are parts of this list.
+    // The positions in sorted order: the spans that Find gives are parts of this list.
     const std::vector<uint32_t>& Order() const { return m_order; }
 
 private:
