@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QStringBuilder>
 
 Q_LOGGING_CATEGORY(lcMailFolders, "kavoren.mailfolders")
 
@@ -325,7 +326,7 @@ QString TTBMailFolders::GetArchiveFileName(const QString& fileName)
     if (SameFile(info->LinkedAccountsFile, fileName))
         return ArchiveFolder + sub + QLatin1String(kLinkedAccountsName);
     if (fileName.startsWith(storeDir))
-        return ArchiveFolder + sub + fileName.mid(storeDir.size());
+        return ArchiveFolder % sub % QStringView(fileName).mid(storeDir.size());
     return ArchiveFolder + sub + FileNamePart(fileName);
 }
 

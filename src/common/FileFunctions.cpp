@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <QStringDecoder>
 
 namespace {
@@ -71,7 +72,7 @@ void FindFilesIn(const QString& folder, const QList<QRegularExpression>& masks, 
             if (taken[i] || !mask.match(files[i].fileName()).hasMatch())
                 continue;
             taken[i] = true;
-            result.append(namesOnly ? files[i].fileName() : dir + files[i].fileName());
+            result.append(namesOnly ? files[i].fileName() : QString(dir % files[i].fileName()));
         }
     }
     if (!recursive)

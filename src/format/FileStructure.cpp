@@ -8,11 +8,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringBuilder>
 #include <QStringDecoder>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -95,7 +96,7 @@ QString TContentFile::Path() const
 
 QString TContentFile::FullName() const
 {
-    return Path() + Name;
+    return Path() % Name;
 }
 
 TContentDirectory::TContentDirectory(const QString& name, TContentDirectory* parent)

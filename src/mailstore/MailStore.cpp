@@ -8,9 +8,10 @@
 #include "prefs/PrefsFile.h"
 
 #include <QDir>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <functional>
 #include <vector>
 
@@ -323,10 +324,11 @@ void TTBMailStore::ScanLevel(const IFileStructure& structure, const QString& dir
                                                      QString(), false, 0, false));
             subdirs.Remove(name);
         } else if (!mailbox.isEmpty()) {
-            folder->Files.append(dir + mailbox);
+            // Joined at their final length: the scan keeps two paths for every folder.
+            folder->Files.append(dir % mailbox);
         }
         if (!index.isEmpty())
-            folder->Files.append(dir + index);
+            folder->Files.append(dir % index);
         folder->NoMailbox = noMailbox;
 
         const QString sbd = dir + name + kSbd + QLatin1Char('/');
