@@ -8,6 +8,7 @@
 #include "prefs/PrefsFile.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -77,17 +78,40 @@ void TMailStoreChoice::CheckFolder(const TTBMailFolder* folder, bool checked)
 
 QStringList TMailStoreChoice::ApplySelection(const QStringList& keys)
 {
-    QStringList rest = keys;
     CheckAll(false);
+    // Each copy of a key matches one name, the first copies first; the copies left keep their
+    // order. Counted rather than searched for: a parameter file can name a hundred thousand
+    // files.
+    QHash<QString, int> unmatched;
+    for (const QString& key : keys)
+        ++unmatched[key];
+    QHash<QString, int> matched;
+    const auto take = [&](const QString& name) {
+        const auto it = unmatched.find(name);
+        if (it == unmatched.end() || it.value() == 0)
+            return false;
+        --it.value();
+        ++matched[name];
+        return true;
+    };
     for (const auto& account : m_store->Accounts)
-        if (rest.removeOne(QLatin1String(kSelectedAccountMarker) + account->AccountKey))
+        if (take(QLatin1String(kSelectedAccountMarker) + account->AccountKey))
             m_accounts.insert(account.get());
     for (const TTBMailFolder* folder : FoldersInTreeOrder())
         for (const QString& file : folder->Files)
-            if (rest.removeOne(file))
+            if (take(file))
                 m_folders.insert(folder);
     m_rememberedAccounts = m_accounts;
     m_rememberedFolders = m_folders;
+    QStringList rest;
+    for (const QString& key : keys) {
+        const auto it = matched.find(key);
+        if (it != matched.end() && it.value() > 0) {
+            --it.value();
+            continue;
+        }
+        rest.append(key);
+    }
     return rest;
 }
 

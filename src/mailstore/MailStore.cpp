@@ -558,21 +558,6 @@ bool TTBMailStore::HoldsFile(const QString& path) const
     return m_allFilesIndex.Contains(AllFiles, path) || IndexOfName(SpecialFiles, path) >= 0;
 }
 
-TTBMailFolder* TTBMailStore::FindFolderOfFile(const QString& path) const
-{
-    std::function<TTBMailFolder*(const TTBMailFolderList&)> find =
-        [&](const TTBMailFolderList& list) -> TTBMailFolder* {
-        for (const auto& f : list) {
-            if (f->Files.contains(path, FileNameCase()))
-                return f.get();
-            if (TTBMailFolder* sub = find(f->SubFolders))
-                return sub;
-        }
-        return nullptr;
-    };
-    return find(Folders);
-}
-
 // ---------------------------------------------------------------------------------------------
 
 void TTBPOP3MailStore::InitStore()

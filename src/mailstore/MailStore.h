@@ -160,9 +160,6 @@ public:
     // Whether path is one of AllFiles or SpecialFiles.
     bool HoldsFile(const QString& path) const;
 
-    // The folder whose Files hold path, or nullptr.
-    TTBMailFolder* FindFolderOfFile(const QString& path) const;
-
     static bool IsMaildirContractID(const QString& contractID);
 
 protected:

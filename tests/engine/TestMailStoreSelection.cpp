@@ -118,9 +118,11 @@ void TestMailStoreSelection::parameterKeysCheckWhatTheyName()
     TMailStoreGroupChoice group;
     group.AddStores(stores);
     group.CheckAll(true);
-    const QStringList rest = group.ApplySelection(
-        {"/b/Inbox.sbd/Sub", "$Account$account1", "/gone/Inbox", "/b/msgFilterRules.dat"});
-    QCOMPARE(rest, (QStringList{"/gone/Inbox", "/b/msgFilterRules.dat"}));
+    // A key named twice matches once; the keys that matched nothing keep their order.
+    const QStringList rest =
+        group.ApplySelection({"/b/Inbox.sbd/Sub", "$Account$account1", "/gone/Inbox",
+                              "/b/Inbox.sbd/Sub", "/b/msgFilterRules.dat"});
+    QCOMPARE(rest, (QStringList{"/gone/Inbox", "/b/Inbox.sbd/Sub", "/b/msgFilterRules.dat"}));
     QCOMPARE(group.Store(0).CheckCount(), 1);
     QVERIFY(group.Store(0).OneAccountSelected());
     QCOMPARE(group.Store(1).CheckCount(), 1);
