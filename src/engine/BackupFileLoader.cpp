@@ -289,8 +289,7 @@ bool TBackupFileLoader::ExtractEntries(TRestoreStaging& staging)
             if (!present.isEmpty() && ZipInfos[present.last()].Category != zipInfo.Category)
                 ++group;
             present << i;
-            items.append({entry.Index, entry.Size, zipInfo.SourceFile, staged->Root, staged->Skip,
-                          group,
+            items.append({entry.Index, entry.Size, zipInfo.SourceFile, *staged, group,
                           RestoredPermissions(entry.UnixPermissions,
                                               zipInfo.Category->HoldsSecrets(entry.Name)),
                           entry.Modified});

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/RestoreStaging.h"
 #include "engine/ArchiveWorkers.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QStringBuilder>
 #include <optional>
 
 // One entry of a restore and the file it becomes. Consecutive items of one group (a category)
@@ -16,21 +16,17 @@ struct TExtractionItem
     qint64 Size = 0;
     // The file it becomes in the end.
     QString Target;
-    // Where it is written first, when not beside Target: WriteRoot followed by Target from
-    // WriteSkip on. Kept in these parts because a restore holds one item for every file, and
-    // one root serves all files below a folder.
-    QString WriteRoot;
-    qsizetype WriteSkip = 0;
+    // Where it is written first, when not beside Target (an empty root: beside it). Kept in
+    // parts because a restore holds one item for every file, and one root serves all files
+    // below a folder.
+    TRestoreStaging::TStagedPlace WriteAt;
     int Group = 0;
     // The permission bits (0777) the file gets; nullopt: those of the file it replaces, or the
     // user's usual ones for a new file.
     std::optional<uint32_t> Permissions;
     QDateTime Modified; // the time the file gets
 
-    QString WritePath() const
-    {
-        return WriteRoot.isEmpty() ? Target : WriteRoot % QStringView(Target).mid(WriteSkip);
-    }
+    QString WritePath() const { return WriteAt.Root.isEmpty() ? Target : WriteAt.PathOf(Target); }
 };
 
 // The permission bits a restored file gets for those its entry recorded (nullopt: none) when
